@@ -1,0 +1,49 @@
+// The one triangle mesh the viewer shows: plain arrays and counts, the
+// normals lighting needs, the text-format loader and drawing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+using TVector3 = std::array<float, 3>;
+
+struct TMeshVertex {
+    TVector3 Position;  // from the file
+    TVector3 Normal;    // average of the normals of the faces around it
+};
+
+struct TMeshFace {
+    std::array<std::uint16_t, 3> Corners;  // indices into Vertices, file order
+    TVector3 Normal;                       // unit normal, (0, 0, 0) if degenerate
+};
+
+// The unit normal of the triangle A, B, C: (B - A) x (C - A), normalised.
+void FaceNormal(const TVector3& A, const TVector3& B, const TVector3& C, TVector3& normal);
+
+class TGLMesh1 {
+public:
+    std::uint8_t Smooth = 0;  // 0: a normal per face; 1: a normal per corner
+    std::uint32_t Mode = 0;   // primitive for glBegin: GL_TRIANGLES or GL_LINE_LOOP
+    std::int32_t VertexCount = 0;  // as read; no entries when 0 or below
+    std::int32_t FaceCount = 0;    // as read; the triangle count shown to the user
+    std::vector<TMeshVertex> Vertices;  // VertexCount entries
+    // FaceCount entries after a load; after a load that failed part-way only
+    // the faces read and checked, so that every index here is below VertexCount.
+    std::vector<TMeshFace> Faces;
+    std::vector<std::uint64_t> UseCounts;  // per vertex; 0 outside ComputeVertexNormals
+
+    void LoadFromFile(const std::string& name);
+    void ReadFromText(platform::TTextReader& reader);
+    // As above, failing with "Out of memory" where the arrays need more
+    // than memoryLimit bytes.
+    void ReadFromText(platform::TTextReader& reader, std::uint64_t memoryLimit);
+    void ComputeFaceNormals();
+    void ComputeVertexNormals();
+    void Clear();
+    // Needs the rendering context to be current.
+    void Draw() const;
+};

@@ -1,0 +1,224 @@
+#include "platform/files.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace platform {
+
+std::string InOutErrorDescription(int code) {
+    switch (code) {
+    case ioerr::FileNotFound: return "File not found";
+    case ioerr::PathNotFound: return "Invalid filename";
+    case ioerr::TooManyOpenFiles: return "Too many open files";
+    case ioerr::AccessDenied: return "File access denied";
+    case ioerr::ReadBeyondEnd: return "Read beyond end of file";
+    case ioerr::DiskFull: return "Disk full";
+    case ioerr::InvalidInput: return "Invalid numeric input";
+    default: return "I/O error " + std::to_string(code);
+    }
+}
+
+void TByteSource::BlockRead(std::byte* dst, std::size_t n) {
+    while (n > 0) {
+        const std::size_t got = Read(dst, n);
+        if (got == 0) throw EInOutError(ioerr::ReadBeyondEnd);
+        dst += got;
+        n -= got;
+    }
+}
+
+std::size_t TMemorySource::Read(std::byte* dst, std::size_t n) {
+    const std::size_t got = std::min(n, data_.size() - pos_);
+    if (got > 0) std::memcpy(dst, data_.data() + pos_, got);
+    pos_ += got;
+    return got;
+}
+
+namespace {
+
+constexpr char kEndOfText = 26;       // Ctrl+Z
+constexpr char kSentinel = '!';       // above 32: stops the blank scan at the buffer's end
+constexpr std::size_t kIntegerLimit = 32;
+constexpr std::size_t kRealLimit = 64;
+constexpr std::size_t kBlock = std::size_t{1} << 18;
+constexpr std::size_t kCapacity = kBlock + 1;  // and the sentinel
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::size_t SkipDigits(std::string_view text, std::size_t i) {
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    return i;
+}
+
+// Decimal position of the leading digit (0 for 1..9.99, -1 for 0.1..0.99);
+// only its sign matters, to tell overflow from underflow.
+long LeadingDigitPosition(std::string_view mantissa, long exponent) {
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::size_t first = mantissa.find_first_of("123456789");
+    if (first == std::string_view::npos) return std::numeric_limits<long>::min();
+    const long position = first < point ? static_cast<long>(point - first) - 1
+                                        : -static_cast<long>(first - point);
+    return position + exponent;
+}
+
+}  // namespace
+
+bool ParseInteger(std::string_view text, std::int32_t& value) {
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++i;
+    if (i == text.size() || SkipDigits(text, i) != text.size()) return false;
+    std::int64_t magnitude = 0;
+    for (; i < text.size(); ++i) {
+        magnitude = magnitude * 10 + (text[i] - '0');
+        if (magnitude > std::int64_t{1} << 31) return false;
+    }
+    if (negative) magnitude = -magnitude;
+    if (magnitude > std::numeric_limits<std::int32_t>::max()) return false;
+    value = static_cast<std::int32_t>(magnitude);
+    return true;
+}
+
+bool ParseSingle(std::string_view text, float& value) {
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++i;
+    const std::size_t mantissaStart = i;
+    std::size_t digits = SkipDigits(text, i) - i;
+    i += digits;
+    if (i < text.size() && text[i] == '.') {
+        const std::size_t after = SkipDigits(text, i + 1);
+        digits += after - (i + 1);
+        i = after;
+    }
+    if (digits == 0) return false;
+    const std::string_view mantissa = text.substr(mantissaStart, i - mantissaStart);
+    long exponent = 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        const bool negativeExponent = i < text.size() && text[i] == '-';
+        if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+        const std::size_t end = SkipDigits(text, i);
+        if (end == i) return false;
+        for (; i < end; ++i) exponent = std::min(exponent * 10 + (text[i] - '0'), 1000000L);
+        if (negativeExponent) exponent = -exponent;
+    }
+    if (i != text.size()) return false;
+
+    // from_chars takes no leading plus; the form was checked above.
+    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+    const auto result = std::from_chars(first, text.data() + text.size(), value);
+    if (result.ec == std::errc::result_out_of_range) {
+        const bool overflow = LeadingDigitPosition(mantissa, exponent) >= 0;
+        value = overflow ? std::numeric_limits<float>::infinity() : 0.0f;
+        if (negative) value = -value;
+    } else if (result.ec != std::errc{} || result.ptr != text.data() + text.size()) {
+        return false;
+    }
+    return true;
+}
+
+TTextReader::TTextReader(TByteSource& source)
+    : source_(source), buffer_(new char[kCapacity]), pos_(buffer_.get()), end_(buffer_.get()) {
+    *end_ = kSentinel;
+}
+
+TTextReader::~TTextReader() = default;
+
+// Moves the unread rest to the front and fills the buffer from the source.
+// Data ends at the first Ctrl+Z; a failing source reads as the end of the
+// text and leaves its error pending.
+void TTextReader::Refill() {
+    const std::size_t keep = static_cast<std::size_t>(end_ - pos_);
+    std::memmove(buffer_.get(), pos_, keep);
+    pos_ = buffer_.get();
+    end_ = pos_ + keep;
+    while (!sourceDone_ && end_ < buffer_.get() + kBlock) {
+        std::size_t got = 0;
+        try {
+            got = source_.Read(reinterpret_cast<std::byte*>(end_),
+                               static_cast<std::size_t>(buffer_.get() + kBlock - end_));
+        } catch (const EInOutError& e) {
+            if (pending_ == 0) pending_ = e.ErrorCode;
+        }
+        if (got == 0) {
+            sourceDone_ = true;
+            break;
+        }
+        if (void* stop = std::memchr(end_, kEndOfText, got)) {
+            end_ = static_cast<char*>(stop);
+            sourceDone_ = true;
+        } else {
+            end_ += got;
+        }
+    }
+    *end_ = kSentinel;
+}
+
+bool TTextReader::SkipBlanks() {
+    for (;;) {
+        auto* p = reinterpret_cast<const unsigned char*>(pos_);
+        while (*p <= 32) ++p;
+        pos_ = reinterpret_cast<char*>(const_cast<unsigned char*>(p));
+        if (pos_ < end_) return true;
+        if (sourceDone_) return false;
+        Refill();
+    }
+}
+
+std::string_view TTextReader::TakeToken(std::size_t limit) {
+    if (static_cast<std::size_t>(end_ - pos_) <= limit && !sourceDone_) Refill();
+    char* const start = pos_;
+    char* const stop = std::min(end_, start + limit);
+    char* p = start;
+    while (p < stop && static_cast<unsigned char>(*p) > 32) ++p;
+    pos_ = p;
+    return {start, static_cast<std::size_t>(p - start)};
+}
+
+std::int32_t TTextReader::ReadInteger() {
+    if (pending_ != 0 || !SkipBlanks()) return 0;
+    std::int32_t value = 0;
+    if (!ParseInteger(TakeToken(kIntegerLimit), value)) {
+        pending_ = ioerr::InvalidInput;
+        return 0;
+    }
+    return value;
+}
+
+float TTextReader::ReadSingle() {
+    if (pending_ != 0 || !SkipBlanks()) return 0.0f;
+    float value = 0.0f;
+    if (!ParseSingle(TakeToken(kRealLimit), value)) {
+        pending_ = ioerr::InvalidInput;
+        return 0.0f;
+    }
+    return value;
+}
+
+void TTextReader::ReadLn() {
+    for (;;) {
+        if (void* lineFeed = std::memchr(pos_, '\n', static_cast<std::size_t>(end_ - pos_))) {
+            pos_ = static_cast<char*>(lineFeed) + 1;
+            break;
+        }
+        pos_ = end_;
+        if (sourceDone_) break;
+        Refill();
+    }
+    if (pending_ != 0) {
+        const int code = pending_;
+        pending_ = 0;
+        throw EInOutError(code);
+    }
+}
+
+bool TTextReader::Eof() {
+    if (pos_ == end_ && !sourceDone_) Refill();
+    return pos_ == end_;
+}
+
+}  // namespace platform

@@ -1,0 +1,296 @@
+// The form toolkit on Qt widgets.
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "../common/backend.h"
+#include "qt_window.h"
+
+namespace platform {
+
+namespace {
+
+std::unique_ptr<QApplication> theApplication;
+
+template <class Handler>
+void Guarded(Handler&& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        Application.ShowException(error);
+    }
+}
+
+WORD VirtualKey(int qtKey) {
+    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
+        return static_cast<WORD>(qtKey);  // same codes as the upper-case characters
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return static_cast<WORD>(0x70 + qtKey - Qt::Key_F1);
+    switch (qtKey) {
+    case Qt::Key_Backspace: return 0x08;
+    case Qt::Key_Tab: return 0x09;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 0x0D;
+    case Qt::Key_Shift: return 0x10;
+    case Qt::Key_Control: return 0x11;
+    case Qt::Key_Alt: return 0x12;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return 0x20;
+    case Qt::Key_PageUp: return 0x21;
+    case Qt::Key_PageDown: return 0x22;
+    case Qt::Key_End: return 0x23;
+    case Qt::Key_Home: return 0x24;
+    case Qt::Key_Left: return 0x25;
+    case Qt::Key_Up: return 0x26;
+    case Qt::Key_Right: return 0x27;
+    case Qt::Key_Down: return 0x28;
+    case Qt::Key_Insert: return 0x2D;
+    case Qt::Key_Delete: return 0x2E;
+    default: return 0;
+    }
+}
+
+TShiftState ShiftState(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
+    TShiftState shift = 0;
+    if (modifiers & Qt::ShiftModifier) shift |= ssShift;
+    if (modifiers & Qt::AltModifier) shift |= ssAlt;
+    if (modifiers & Qt::ControlModifier) shift |= ssCtrl;
+    if (buttons & Qt::LeftButton) shift |= ssLeft;
+    if (buttons & Qt::RightButton) shift |= ssRight;
+    if (buttons & Qt::MiddleButton) shift |= ssMiddle;
+    return shift;
+}
+
+int Pixel(qreal coordinate) { return static_cast<int>(std::floor(coordinate)); }
+
+// The menu's text with the access key marked; a literal & is doubled.
+QString MenuText(const std::string& caption, std::size_t accessKey) {
+    std::string marked;
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        if (i == accessKey) marked += '&';
+        if (caption[i] == '&') marked += '&';
+        marked += caption[i];
+    }
+    return QString::fromStdString(marked);
+}
+
+Qt::WindowFlags FrameFlags(const TForm& form) {
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    // Without the system menu the caption bar carries no buttons at all.
+    if (form.BorderIcons & biSystemMenu) {
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (form.BorderIcons & biMinimize) flags |= Qt::WindowMinimizeButtonHint;
+        if (form.BorderIcons & biMaximize) flags |= Qt::WindowMaximizeButtonHint;
+    }
+    return flags;
+}
+
+int SystemTextHeight() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    return static_cast<int>(std::lround(13.0 * dpi / 96.0));
+}
+
+}  // namespace
+
+HWND__::HWND__(TForm& owner) : form(owner), frame(std::make_unique<FrameWidget>(*this)) {
+    frame->setWindowFlags(FrameFlags(form));
+    frame->setFocusPolicy(Qt::StrongFocus);
+    QPalette palette = frame->palette();
+    palette.setColor(QPalette::Window,
+                     QColor(form.Color & 0xFF, (form.Color >> 8) & 0xFF, (form.Color >> 16) & 0xFF));
+    frame->setPalette(palette);
+    frame->setAutoFillBackground(true);
+
+    auto* layout = new QVBoxLayout(frame.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (form.Menu) {
+        menuBar = new QMenuBar(frame.get());
+        std::vector<std::string> captions;
+        for (const TMenuItem* item : form.Menu->Items) captions.push_back(item->Caption);
+        const std::vector<std::size_t> keys = AccessKeyPositions(captions);
+        for (std::size_t i = 0; i < captions.size(); ++i) {
+            TMenuItem* item = form.Menu->Items[i];
+            QAction* action = menuBar->addAction(MenuText(item->Caption, keys[i]));
+            QObject::connect(action, &QAction::triggered, [item] {
+                if (item->OnClick) Guarded(item->OnClick);
+            });
+        }
+        layout->setMenuBar(menuBar);
+    }
+    client = new ClientWindow(*this);
+    container = QWidget::createWindowContainer(client, frame.get());
+    container->setFocusPolicy(Qt::NoFocus);
+    const int textHeight = SystemTextHeight();
+    container->setFixedSize(ScaleToTextHeight(form.ClientWidth, textHeight),
+                            ScaleToTextHeight(form.ClientHeight, textHeight));
+    layout->addWidget(container);
+    if (form.BorderStyle != TBorderStyle::bsSizeable) layout->setSizeConstraint(QLayout::SetFixedSize);
+    frame->setWindowTitle(QString::fromStdString(form.Caption()));
+}
+
+HWND__::~HWND__() = default;
+
+void HWND__::Invalidate() {
+    invalid = true;
+    if (paintPosted) return;
+    paintPosted = true;
+    // Low priority: pointer, key and menu messages go first, as with a
+    // window system that sends the paint message when nothing else is queued.
+    QCoreApplication::postEvent(client, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+}
+
+void HWND__::Paint() {
+    paintPosted = false;
+    if (!invalid || !client->isExposed()) return;
+    if (form.OnPaintMessage) {
+        Guarded(form.OnPaintMessage);
+    } else {
+        invalid = false;
+    }
+}
+
+void HWND__::KeyPressed(int qtKey, Qt::KeyboardModifiers modifiers) {
+    WORD key = VirtualKey(qtKey);
+    if (key != 0 && form.OnKeyDown) Guarded([&] { form.OnKeyDown(key, ShiftState(modifiers, {})); });
+}
+
+void HWND__::MouseButton(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
+                         Qt::KeyboardModifiers modifiers, QPointF position) {
+    TMouseButton which = TMouseButton::mbLeft;
+    if (button == Qt::RightButton) which = TMouseButton::mbRight;
+    else if (button == Qt::MiddleButton) which = TMouseButton::mbMiddle;
+    else if (button != Qt::LeftButton) return;
+    const TMouseEvent& handler = type == QEvent::MouseButtonRelease ? form.OnMouseUp : form.OnMouseDown;
+    if (handler) Guarded([&] { handler(which, ShiftState(modifiers, buttons), Pixel(position.x()), Pixel(position.y())); });
+}
+
+void HWND__::MouseMoved(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPointF position) {
+    if (form.OnMouseMove)
+        Guarded([&] { form.OnMouseMove(ShiftState(modifiers, buttons), Pixel(position.x()), Pixel(position.y())); });
+}
+
+void HWND__::CloseRequested() { form.Close(); }
+
+ClientWindow::ClientWindow(HWND__& owner) : owner_(owner) { setSurfaceType(QSurface::OpenGLSurface); }
+
+bool ClientWindow::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Expose:
+        if (isExposed()) owner_.Invalidate();
+        return true;
+    case QEvent::UpdateRequest:
+        owner_.Paint();
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QEvent::Type type = event->type() == QEvent::MouseButtonRelease ? QEvent::MouseButtonRelease
+                                                                              : QEvent::MouseButtonPress;
+        owner_.MouseButton(type, mouse->button(), mouse->buttons(), mouse->modifiers(), mouse->position());
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        owner_.MouseMoved(mouse->buttons(), mouse->modifiers(), mouse->position());
+        return true;
+    }
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        owner_.KeyPressed(key->key(), key->modifiers());
+        return true;
+    }
+    default:
+        return QWindow::event(event);
+    }
+}
+
+FrameWidget::FrameWidget(HWND__& owner) : owner_(owner) {}
+
+void FrameWidget::keyPressEvent(QKeyEvent* event) { owner_.KeyPressed(event->key(), event->modifiers()); }
+
+void FrameWidget::closeEvent(QCloseEvent* event) {
+    event->accept();
+    owner_.CloseRequested();
+}
+
+namespace backend {
+
+void InitializeApplication() {
+    if (theApplication) return;
+    static int argc = 1;
+    static char programName[] = "spinview";
+    static char* argv[] = {programName, nullptr};
+    theApplication = std::make_unique<QApplication>(argc, argv);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+}
+
+void RunMessageLoop() { QApplication::exec(); }
+
+void ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void QuitMessageLoop() { QCoreApplication::exit(0); }
+
+std::string ProgramFileName() { return QCoreApplication::applicationFilePath().toStdString(); }
+
+HWND CreateWindow(TForm& form) { return new HWND__(form); }
+
+void ShowWindow(HWND window, TForm& form) {
+    QWidget& frame = *window->frame;
+    frame.adjustSize();
+    if (form.Position == TPosition::poScreenCenter) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            frame.move(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
+        }
+    }
+    frame.show();
+}
+
+void HideWindow(HWND window) { window->frame->hide(); }
+
+void DestroyWindow(HWND window) { delete window; }
+
+void SetWindowCaption(HWND window, const std::string& caption) {
+    window->frame->setWindowTitle(QString::fromStdString(caption));
+}
+
+}  // namespace backend
+
+int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
+    const QMessageBox::Icon icon = (type & 0xF0) == MB_ICONERROR ? QMessageBox::Critical : QMessageBox::NoIcon;
+    QMessageBox box(icon, QString::fromUtf8(caption), QString::fromUtf8(text), QMessageBox::Ok,
+                    owner ? owner->frame.get() : nullptr);
+    box.exec();
+    return IDOK;
+}
+
+BOOL InvalidateRect(HWND window, const RECT*, BOOL) {
+    window->Invalidate();
+    return 1;
+}
+
+HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
+    window->invalid = false;
+    *paint = PAINTSTRUCT{&window->dc, 0, RECT{0, 0, window->client->width(), window->client->height()}};
+    return &window->dc;
+}
+
+BOOL EndPaint(HWND, const PAINTSTRUCT*) { return 1; }
+
+BOOL GetClientRect(HWND window, RECT* rect) {
+    const qreal ratio = window->client->devicePixelRatio();
+    *rect = RECT{0, 0, static_cast<LONG>(std::lround(window->container->width() * ratio)),
+                 static_cast<LONG>(std::lround(window->container->height() * ratio))};
+    return 1;
+}
+
+}  // namespace platform

@@ -1,0 +1,73 @@
+// The window system's OpenGL binding on Qt: a device context is the client
+// window, a pixel format is a surface format, a rendering context is a
+// QOpenGLContext.
+#include <QOpenGLContext>
+
+#include "qt_window.h"
+
+namespace platform {
+
+namespace {
+
+QSurfaceFormat SurfaceFormat(const PIXELFORMATDESCRIPTOR& descriptor) {
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    // Fixed-function drawing needs a context that keeps the old pipeline.
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setSwapBehavior(descriptor.dwFlags & PFD_DOUBLEBUFFER ? QSurfaceFormat::DoubleBuffer
+                                                                 : QSurfaceFormat::SingleBuffer);
+    // Depth testing is always switched on, so ask for a depth buffer
+    // even where the request names no size.
+    format.setDepthBufferSize(descriptor.cDepthBits ? descriptor.cDepthBits : 24);
+    format.setStencilBufferSize(descriptor.cStencilBits);
+    if (descriptor.cAlphaBits) format.setAlphaBufferSize(descriptor.cAlphaBits);
+    format.setSwapInterval(0);  // frames follow one another uncapped
+    return format;
+}
+
+}  // namespace
+
+HDC GetDC(HWND window) { return &window->dc; }
+
+int ReleaseDC(HWND, HDC) { return 1; }
+
+int ChoosePixelFormat(HDC, const PIXELFORMATDESCRIPTOR* descriptor) {
+    return descriptor && descriptor->nSize == sizeof(PIXELFORMATDESCRIPTOR) ? 1 : 0;
+}
+
+BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* descriptor) {
+    ClientWindow& client = *dc->window->client;
+    if (format != 1 || !descriptor || client.handle()) return 0;
+    client.setFormat(SurfaceFormat(*descriptor));
+    client.create();
+    return 1;
+}
+
+HGLRC wglCreateContext(HDC dc) {
+    auto context = std::make_unique<QOpenGLContext>();
+    context->setFormat(dc->window->client->requestedFormat());
+    if (!context->create()) return nullptr;
+    return new HGLRC__{std::move(context)};
+}
+
+BOOL wglMakeCurrent(HDC dc, HGLRC context) {
+    if (!context) {
+        if (QOpenGLContext* current = QOpenGLContext::currentContext()) current->doneCurrent();
+        return 1;
+    }
+    return dc && context->context->makeCurrent(dc->window->client);
+}
+
+BOOL wglDeleteContext(HGLRC context) {
+    delete context;
+    return 1;
+}
+
+BOOL SwapBuffers(HDC dc) {
+    QOpenGLContext* current = QOpenGLContext::currentContext();
+    if (!current) return 0;
+    current->swapBuffers(dc->window->client);
+    return 1;
+}
+
+}  // namespace platform

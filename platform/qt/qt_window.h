@@ -1,0 +1,74 @@
+// Backend state of one form on Qt: a top-level frame widget holding the
+// menu bar and, as the client area, a native OpenGL window.
+#pragma once
+
+#include <QSurfaceFormat>
+#include <QWidget>
+#include <QWindow>
+#include <memory>
+
+#include "platform/forms.h"
+
+class QMenuBar;
+class QOpenGLContext;
+
+namespace platform {
+
+class ClientWindow;
+class FrameWidget;
+
+struct HDC__ {
+    HWND__* window;
+};
+
+struct HGLRC__ {
+    std::unique_ptr<QOpenGLContext> context;
+};
+
+struct HWND__ {
+    explicit HWND__(TForm& owner);
+    ~HWND__();
+
+    // The one place where window-system events become the form's events.
+    void Invalidate();
+    void Paint();
+    void KeyPressed(int qtKey, Qt::KeyboardModifiers modifiers);
+    void MouseButton(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
+                     Qt::KeyboardModifiers modifiers, QPointF position);
+    void MouseMoved(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPointF position);
+    void CloseRequested();
+
+    TForm& form;
+    std::unique_ptr<FrameWidget> frame;
+    ClientWindow* client = nullptr;  // owned by its container inside frame
+    QWidget* container = nullptr;
+    QMenuBar* menuBar = nullptr;
+    HDC__ dc{this};
+    bool invalid = true;
+    bool paintPosted = false;
+};
+
+class ClientWindow final : public QWindow {
+public:
+    explicit ClientWindow(HWND__& owner);
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    HWND__& owner_;
+};
+
+class FrameWidget final : public QWidget {
+public:
+    explicit FrameWidget(HWND__& owner);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    HWND__& owner_;
+};
+
+}  // namespace platform

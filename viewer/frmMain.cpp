@@ -1,0 +1,97 @@
+#include "viewer/frmMain.h"
+
+#include "platform/gl.h"
+#include "platform/winapi.h"
+
+using namespace platform;
+
+TfrmGL* frmGL = nullptr;
+std::unique_ptr<TGLMesh1> TheMesh;
+float SpinAngle = 0.0f;
+float TiltAngle = 0.0f;
+std::int32_t LastX = 0;
+std::int32_t LastY = 0;
+
+TfrmGL::TfrmGL() {
+    ClientWidth = 632;
+    ClientHeight = 434;
+    BorderStyle = TBorderStyle::bsSingle;
+    BorderIcons = biMinimize | biMaximize;
+    Color = clBlack;
+    Position = TPosition::poScreenCenter;
+    OnCreate = [this] { FormCreate(); };
+    OnDestroy = [this] { FormDestroy(); };
+    OnPaintMessage = [this] { PaintFrame(); };
+}
+
+TfrmGL::~TfrmGL() {
+    if (frmGL == this) frmGL = nullptr;
+}
+
+void TfrmGL::FormCreate() {
+    DeviceContext = GetDC(Handle());
+    ConfigurePixelFormat();
+    RenderContext = wglCreateContext(DeviceContext);
+    wglMakeCurrent(DeviceContext, RenderContext);
+    glClearColor(0, 0, 0, 1);
+    Dragging = 0;
+    InitRenderState();
+    TheMesh = std::make_unique<TGLMesh1>();
+    TheMesh->LoadFromFile("man");
+    TheMesh->Mode = GL_TRIANGLES;
+}
+
+void TfrmGL::ConfigurePixelFormat() {
+    PIXELFORMATDESCRIPTOR descriptor{};
+    descriptor.nSize = sizeof(PIXELFORMATDESCRIPTOR);
+    descriptor.nVersion = 1;
+    descriptor.dwFlags = PFD_SUPPORT_OPENGL | PFD_DRAW_TO_WINDOW | PFD_DOUBLEBUFFER;
+    const int format = ChoosePixelFormat(DeviceContext, &descriptor);
+    SetPixelFormat(DeviceContext, format, &descriptor);
+}
+
+void TfrmGL::InitRenderState() {
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glDisable(GL_COLOR_MATERIAL);
+    glDisable(GL_NORMALIZE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+}
+
+void TfrmGL::PaintFrame() {
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    const int w = client.right - client.left;
+    const int h = client.bottom - client.top;
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(40, static_cast<double>(w) / h, 3, 30);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0, 0, -15);
+
+    PAINTSTRUCT paint{};
+    BeginPaint(Handle(), &paint);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glPushMatrix();
+    glRotatef(-90, 1, 0, 0);
+    glRotatef(-90, 0, 0, 1);
+    glRotatef(TiltAngle, 0, 1, 0);
+    glRotatef(SpinAngle, 0, 0, 1);
+    if (TheMesh) TheMesh->Draw();
+    glPopMatrix();
+    SwapBuffers(DeviceContext);
+    EndPaint(Handle(), &paint);
+
+    InvalidateRect(Handle(), nullptr, 0);
+}
+
+void TfrmGL::FormDestroy() {
+    if (TheMesh) TheMesh->Clear();
+    wglMakeCurrent(nullptr, nullptr);
+    wglDeleteContext(RenderContext);
+    ReleaseDC(Handle(), DeviceContext);
+}
