@@ -8,6 +8,7 @@
 namespace platform::backend {
 
 void InitializeApplication();
+void FinalizeApplication();
 void RunMessageLoop();
 void ProcessMessages();
 void QuitMessageLoop();

@@ -81,7 +81,10 @@ void TForm::DoDestroy() {
 
 TApplication::TApplication() = default;
 
-TApplication::~TApplication() { DestroyForms(); }
+TApplication::~TApplication() {
+    DestroyForms();
+    backend::FinalizeApplication();
+}
 
 void TApplication::Initialize() { backend::InitializeApplication(); }
 
@@ -92,12 +95,18 @@ void TApplication::Adopt(std::unique_ptr<TForm> form) {
     created->DoCreate();
 }
 
+void TApplication::ShowMainForm() {
+    if (mainForm_) backend::ShowWindow(mainForm_->Handle(), *mainForm_);
+}
+
 void TApplication::Run() {
     if (mainForm_ && !terminated_) {
-        backend::ShowWindow(mainForm_->Handle(), *mainForm_);
+        ShowMainForm();
         backend::RunMessageLoop();
     }
     DestroyForms();
+    // Before static destruction, which the window system's own state may not survive.
+    backend::FinalizeApplication();
 }
 
 void TApplication::ProcessMessages() { backend::ProcessMessages(); }

@@ -17,7 +17,9 @@ namespace platform {
 
 namespace {
 
-std::unique_ptr<QApplication> theApplication;
+// Not a static object: it must outlive the forms, which the application
+// object destroys in its own destructor.
+QApplication* theApplication = nullptr;
 
 template <class Handler>
 void Guarded(Handler&& handler) {
@@ -229,8 +231,13 @@ void InitializeApplication() {
     static int argc = 1;
     static char programName[] = "spinview";
     static char* argv[] = {programName, nullptr};
-    theApplication = std::make_unique<QApplication>(argc, argv);
+    theApplication = new QApplication(argc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);
+}
+
+void FinalizeApplication() {
+    delete theApplication;
+    theApplication = nullptr;
 }
 
 void RunMessageLoop() { QApplication::exec(); }

@@ -58,7 +58,13 @@ public:
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnDestroy;
+    // Every key press reaches OnKeyDown, automatic repeats included, with
+    // its virtual-key code.
     TKeyEvent OnKeyDown;
+    // From a left-button press until its release the window holds the
+    // pointer: moves and buttons arrive also outside the client area, in
+    // client coordinates. A hold the window system cancels arrives as a
+    // release of the left button.
     TMouseEvent OnMouseDown;
     TMouseMoveEvent OnMouseMove;
     TMouseEvent OnMouseUp;
@@ -99,6 +105,8 @@ public:
     // Shows the main form and runs the message loop until it closes, then
     // destroys the forms.
     void Run();
+    // The first part of Run alone, for tests that pump messages themselves.
+    void ShowMainForm();
     // Handles every pending message without waiting (for tests).
     void ProcessMessages();
     // The program file's name, as the title of the application's boxes.

@@ -1,0 +1,112 @@
+# Drives the real program on the private X server that xvfb-run.sh started.
+# A test script sources this file and is called as: test_x.sh SPINVIEW SAMPLE_DIR
+set -euo pipefail
+
+SPINVIEW=$(realpath "$1")
+SAMPLE=$(realpath "$2")
+WORK=$(mktemp -d)
+VIEWER_PID=
+
+cleanup() {
+    [ -n "$VIEWER_PID" ] && kill "$VIEWER_PID" 2>/dev/null || true
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# A folder holding copies of the sample files given (default: all of them).
+sample_dir() {
+    local dir
+    dir=$(mktemp -d "$WORK/run.XXXX")
+    if [ $# -eq 0 ]; then cp "$SAMPLE"/* "$dir"/; else for f in "$@"; do cp "$SAMPLE/$f" "$dir"/; done; fi
+    echo "$dir"
+}
+
+# start_viewer DIR [PROGRAM]: runs the program in DIR in the background.
+start_viewer() {
+    (cd "$1" && exec "${2:-$SPINVIEW}") >"$WORK/viewer.log" 2>&1 &
+    VIEWER_PID=$!
+}
+
+# Waits for the viewer to end; its exit status.
+wait_viewer_exit() {
+    local status=0
+    for _ in $(seq 100); do
+        kill -0 "$VIEWER_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$VIEWER_PID" 2>/dev/null && fail "the program is still running"
+    wait "$VIEWER_PID" || status=$?
+    VIEWER_PID=
+    echo "$status"
+}
+
+viewer_running() { kill -0 "$VIEWER_PID" 2>/dev/null; }
+
+# The viewer's visible top-level windows, one id a line.
+viewer_windows() { xdotool search --onlyvisible --pid "$VIEWER_PID" 2>/dev/null || true; }
+
+window_width() { xwininfo -id "$1" | awk '/Width:/ {print $2}'; }
+window_height() { xwininfo -id "$1" | awk '/Height:/ {print $2}'; }
+window_x() { xwininfo -id "$1" | awk '/Absolute upper-left X:/ {print $4}'; }
+window_y() { xwininfo -id "$1" | awk '/Absolute upper-left Y:/ {print $4}'; }
+
+# wait_window MIN_WIDTH MAX_WIDTH: the first visible window of the viewer
+# whose width lies in the range (the main window or a message box).
+wait_window() {
+    local w
+    for _ in $(seq 150); do
+        for w in $(viewer_windows); do
+            local width
+            width=$(window_width "$w" 2>/dev/null) || continue
+            if [ "$width" -ge "$1" ] && [ "$width" -le "$2" ]; then
+                echo "$w"
+                return
+            fi
+        done
+        sleep 0.1
+    done
+    fail "no window $1..$2 pixels wide appeared"
+}
+
+main_window() { wait_window 600 100000; }
+message_box() { wait_window 1 599; }
+
+# The client area: the largest window inside the main window.
+client_window() {
+    xwininfo -tree -id "$1" | awk '/^ +0x[0-9a-f]+ / {
+        for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+x[0-9]+\+/) { split($i, s, /[x+]/); area = s[1] * s[2] }
+        if (area > best) { best = area; id = $1 } }
+        END { print id }'
+}
+
+# screenshot WINDOW FILE.png
+screenshot() { xwd -silent -id "$1" | convert xwd:- "$2"; }
+
+# Pixels brighter than a dim grey in a picture.
+lit_pixels() { convert "$1" -colorspace Gray -threshold 8% -format "%[fx:round(mean*w*h)]" info:; }
+
+# Fraction of differing pixels between two pictures, in percent.
+difference_percent() {
+    compare -metric AE -fuzz 5% "$1" "$2" null: 2>&1 | awk -v total="$(identify -format '%[fx:w*h]' "$1")" '{ printf "%d", 100 * $1 / total }'
+}
+
+caption() { xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
+
+# The text of a message box, read off the screen as a user would.
+box_text() {
+    xwd -silent -id "$1" | convert xwd:- -colorspace Gray -resize 300% "$WORK/box.png"
+    tesseract "$WORK/box.png" - 2>/dev/null | tr -s ' \n' ' '
+}
+
+box_title() { xprop -id "$1" WM_NAME | sed -n 's/^WM_NAME([A-Z_]*) = "\(.*\)"$/\1/p'; }
+
+# Presses OK on a message box.
+close_box() {
+    xdotool windowfocus --sync "$1"
+    xdotool key Return
+}

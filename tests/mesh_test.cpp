@@ -1,0 +1,185 @@
+#include <cmath>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+
+#include "mesh/Mesh.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr std::uint64_t kPlenty = std::uint64_t{1} << 30;
+
+// Loads text into a fresh mesh; the error's description, if any.
+std::optional<std::string> Load(TGLMesh1& mesh, std::string_view text, std::uint64_t memoryLimit = kPlenty) {
+    TMemorySource source(text);
+    TTextReader reader(source);
+    try {
+        mesh.ReadFromText(reader, memoryLimit);
+    } catch (const Exception& error) {
+        return error.Message();
+    }
+    return std::nullopt;
+}
+
+const char* const kOneTriangle = "3\n0 0 0\n1 0 0\n0 1 0\n1\n0 1 2\n";
+
+TEST(MeshLoader, ReadsTheExampleTriangle) {
+    TGLMesh1 mesh;
+    ASSERT_EQ(Load(mesh, kOneTriangle), std::nullopt);
+    EXPECT_EQ(mesh.VertexCount, 3);
+    EXPECT_EQ(mesh.FaceCount, 1);
+    ASSERT_EQ(mesh.Faces.size(), 1u);
+    EXPECT_EQ(mesh.Faces[0].Normal, (TVector3{0, 0, 1}));
+    EXPECT_EQ(mesh.Vertices[1].Position, (TVector3{1, 0, 0}));
+    EXPECT_EQ(mesh.Vertices[2].Normal, (TVector3{0, 0, 1}));
+    EXPECT_EQ(mesh.Mode, 0u);
+    EXPECT_EQ(mesh.Smooth, 0u);
+}
+
+struct LoadCase {
+    const char* name;
+    std::string text;
+    std::int32_t vertexCount;
+    std::int32_t faceCount;
+    std::size_t facesHeld;
+    const char* error;  // nullptr: loads
+};
+
+class MeshLoaderCases : public testing::TestWithParam<LoadCase> {};
+
+TEST_P(MeshLoaderCases, GivesCountsOrError) {
+    const LoadCase& c = GetParam();
+    TGLMesh1 mesh;
+    const auto error = Load(mesh, c.text);
+    if (c.error) {
+        EXPECT_EQ(error, std::optional<std::string>(c.error));
+    } else {
+        EXPECT_EQ(error, std::nullopt);
+    }
+    EXPECT_EQ(mesh.VertexCount, c.vertexCount);
+    EXPECT_EQ(mesh.FaceCount, c.faceCount);
+    EXPECT_EQ(mesh.Faces.size(), c.facesHeld);
+    for (const TMeshFace& face : mesh.Faces)
+        for (const auto corner : face.Corners) EXPECT_LT(corner, mesh.VertexCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mesh, MeshLoaderCases,
+    testing::Values(
+        LoadCase{"TrailingRemarksAreIgnored", "3 vertices\n0 0 0 9\n1 0 0 x\n0 1 0 # c\n1\n0 1 2 extra\n", 3, 1, 1, nullptr},
+        LoadCase{"EmptyFile", "", 0, 0, 0, nullptr},
+        LoadCase{"BothCountsZero", "0\n0\n", 0, 0, 0, nullptr},
+        LoadCase{"EndsAfterVertices", "2\n1 2 3\n4 5 6\n", 2, 0, 0, nullptr},
+        LoadCase{"CarriageReturnOnlyLines", "3\r0 0 0\r1 0 0\r0 1 0\r1\r0 1 2\r", 3, 0, 0, nullptr},
+        LoadCase{"FinalLineWithoutBreak", "3\n0 0 0\n1 0 0\n0 1 0\n1\n0 1 2", 3, 1, 1, nullptr},
+        LoadCase{"NumbersSpreadOverLines", "3\n0\n0\n0\n1 0 0\n0 1 0\n1\n0\n1\n2\n", 3, 1, 1, nullptr},
+        LoadCase{"MissingFacesReadAsVertexZero", "3\n0 0 0\n1 0 0\n0 1 0\n2\n0 1 2\n", 3, 2, 2, nullptr},
+        LoadCase{"NegativeCountsAllocateNothing", "-5\n-3\n", -5, -3, 0, nullptr},
+        LoadCase{"IndexModulo65536", "3\n0 0 0\n1 0 0\n0 1 0\n1\n65536 65537 2\n", 3, 1, 1, nullptr},
+        LoadCase{"DecimalComma", "3\n0 0,5 0\n1 0 0\n0 1 0\n1\n0 1 2\n", 3, 0, 0, "Invalid numeric input"},
+        LoadCase{"MalformedVertexCount", "three\n", 0, 0, 0, "Invalid numeric input"},
+        LoadCase{"MalformedFaceFailsPartWay", "3\n0 0 0\n1 0 0\n0 1 0\n3\n0 1 2\n0 1 b\n0 1 2\n", 3, 3, 1,
+                 "Invalid numeric input"},
+        LoadCase{"IndexAtVertexCount", "3\n0 0 0\n1 0 0\n0 1 0\n2\n0 1 2\n0 1 3\n", 3, 2, 1,
+                 "Vertex index 3 of face 1 is out of range"},
+        LoadCase{"NegativeIndexWrapsPastTheEnd", "3\n0 0 0\n1 0 0\n0 1 0\n1\n0 -1 2\n", 3, 1, 0,
+                 "Vertex index 65535 of face 0 is out of range"},
+        LoadCase{"FacesWithoutVertices", "0\n1\n0 0 0\n", 0, 1, 0, "Vertex index 0 of face 0 is out of range"},
+        LoadCase{"HugeVertexCount", "2147483647\n", 2147483647, 0, 0, "Out of memory"},
+        LoadCase{"HugeFaceCount", "0\n2147483647\n", 0, 2147483647, 0, "Out of memory"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MeshLoader, CountsBeyondTheMemoryLimitFailWithoutAllocating) {
+    TGLMesh1 mesh;
+    EXPECT_EQ(Load(mesh, "1000\n", 1000), std::optional<std::string>("Out of memory"));
+    EXPECT_TRUE(mesh.Vertices.empty());
+    EXPECT_EQ(Load(mesh, "10\n", 1000), std::nullopt);
+    EXPECT_EQ(mesh.Vertices.size(), 10u);
+    EXPECT_EQ(Load(mesh, "1\n0 0 0\n100\n", 1000), std::optional<std::string>("Out of memory"));
+    EXPECT_EQ(mesh.Faces.capacity(), 0u);
+}
+
+TEST(MeshLoader, MissingFileLeavesTheMeshEmpty) {
+    TGLMesh1 mesh;
+    try {
+        mesh.LoadFromFile("no-such-mesh-file");
+        ADD_FAILURE();
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(error.Message(), "File not found");
+    }
+    EXPECT_EQ(mesh.VertexCount, 0);
+    EXPECT_EQ(mesh.FaceCount, 0);
+}
+
+TEST(FaceNormal, FollowsTheCornerOrder) {
+    const struct {
+        TVector3 a, b, c, normal;
+    } cases[] = {
+        {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
+        {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+        {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {0, 0, 0}},
+        {{0, 0, 0}, {0, 3, 0}, {0, 0, 4}, {1, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        TVector3 normal{9, 9, 9};
+        FaceNormal(c.a, c.b, c.c, normal);
+        EXPECT_EQ(normal, c.normal);
+    }
+}
+
+TEST(FaceNormal, EvaluatesAtExtendedPrecision) {
+    // nx = 4097 * 4097 - 4096 * 4098 = 1, but both products round to the
+    // same single: 32-bit arithmetic would make this face degenerate.
+    TVector3 normal{};
+    FaceNormal({0, 4097, 4096}, {0, 0, 0}, {0, -4098, -4097}, normal);
+    EXPECT_EQ(normal, (TVector3{1, 0, 0}));
+}
+
+TEST(VertexNormals, AverageTheFacesAroundAVertex) {
+    // Two triangles sharing the edge (0,0,0)-(0,1,0), in the planes z = 0 and x = 0.
+    TGLMesh1 mesh;
+    ASSERT_EQ(Load(mesh, "4\n0 0 0\n0 1 0\n1 0 0\n0 0 1\n2\n0 2 1\n0 1 3\n"), std::nullopt);
+    EXPECT_EQ(mesh.Faces[0].Normal, (TVector3{0, 0, 1}));
+    EXPECT_EQ(mesh.Faces[1].Normal, (TVector3{1, 0, 0}));
+    for (const int shared : {0, 1}) {
+        EXPECT_EQ(mesh.Vertices[shared].Normal, (TVector3{0.5f, 0, 0.5f}));
+        const TVector3& n = mesh.Vertices[shared].Normal;
+        EXPECT_NEAR(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]), 0.7071, 1e-4);
+    }
+    EXPECT_EQ(mesh.Vertices[2].Normal, mesh.Faces[0].Normal);
+    EXPECT_EQ(mesh.Vertices[3].Normal, mesh.Faces[1].Normal);
+    for (const auto count : mesh.UseCounts) EXPECT_EQ(count, 0u);
+}
+
+TEST(VertexNormals, CountBeyond255CornersOnOneVertex) {
+    // 300 faces fan around vertex 0; every face has the normal (0, 0, 1).
+    std::string text = "302\n0 0 0\n";
+    for (int i = 0; i <= 300; ++i)
+        text += std::to_string(std::cos(i * 0.01)) + " " + std::to_string(std::sin(i * 0.01)) + " 0\n";
+    text += "300\n";
+    for (int i = 1; i <= 300; ++i) text += "0 " + std::to_string(i) + " " + std::to_string(i + 1) + "\n";
+    TGLMesh1 mesh;
+    ASSERT_EQ(Load(mesh, text), std::nullopt);
+    EXPECT_FLOAT_EQ(mesh.Vertices[0].Normal[2], 1.0f);
+}
+
+TEST(VertexNormals, VerticesWithoutFacesDoNotFault) {
+    TGLMesh1 mesh;
+    ASSERT_EQ(Load(mesh, "2\n1 2 3\n4 5 6\n0\n"), std::nullopt);
+    EXPECT_TRUE(std::isnan(mesh.Vertices[0].Normal[0]));
+}
+
+TEST(Mesh, ClearEmptiesEverything) {
+    TGLMesh1 mesh;
+    ASSERT_EQ(Load(mesh, kOneTriangle), std::nullopt);
+    mesh.Clear();
+    EXPECT_EQ(mesh.VertexCount, 0);
+    EXPECT_EQ(mesh.FaceCount, 0);
+    EXPECT_TRUE(mesh.Vertices.empty());
+    EXPECT_TRUE(mesh.Faces.empty());
+}
+
+}  // namespace
