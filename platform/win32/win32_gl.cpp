@@ -1,0 +1,97 @@
+// The window system's OpenGL binding and paint bracket: the system's own
+// functions, behind our opaque handles.
+#include "win32_window.h"
+
+namespace platform {
+
+namespace {
+
+::HDC Native(HDC dc) { return reinterpret_cast<::HDC>(dc); }
+::HGLRC Native(HGLRC context) { return reinterpret_cast<::HGLRC>(context); }
+
+::PIXELFORMATDESCRIPTOR NativeDescriptor(const PIXELFORMATDESCRIPTOR& ours) {
+    ::PIXELFORMATDESCRIPTOR native{};
+    native.nSize = sizeof native;
+    native.nVersion = ours.nVersion;
+    native.dwFlags = ours.dwFlags;
+    native.iPixelType = ours.iPixelType;
+    native.cColorBits = ours.cColorBits;
+    native.cRedBits = ours.cRedBits;
+    native.cRedShift = ours.cRedShift;
+    native.cGreenBits = ours.cGreenBits;
+    native.cGreenShift = ours.cGreenShift;
+    native.cBlueBits = ours.cBlueBits;
+    native.cBlueShift = ours.cBlueShift;
+    native.cAlphaBits = ours.cAlphaBits;
+    native.cAlphaShift = ours.cAlphaShift;
+    native.cAccumBits = ours.cAccumBits;
+    native.cAccumRedBits = ours.cAccumRedBits;
+    native.cAccumGreenBits = ours.cAccumGreenBits;
+    native.cAccumBlueBits = ours.cAccumBlueBits;
+    native.cAccumAlphaBits = ours.cAccumAlphaBits;
+    // Depth testing is always switched on, and a request that names no
+    // depth size may be matched with a format that has none.
+    native.cDepthBits = ours.cDepthBits ? ours.cDepthBits : 24;
+    native.cStencilBits = ours.cStencilBits;
+    native.cAuxBuffers = ours.cAuxBuffers;
+    native.iLayerType = ours.iLayerType;
+    native.bReserved = ours.bReserved;
+    native.dwLayerMask = ours.dwLayerMask;
+    native.dwVisibleMask = ours.dwVisibleMask;
+    native.dwDamageMask = ours.dwDamageMask;
+    return native;
+}
+
+RECT Ours(const ::RECT& rect) { return RECT{rect.left, rect.top, rect.right, rect.bottom}; }
+
+}  // namespace
+
+HDC GetDC(HWND window) { return reinterpret_cast<HDC>(::GetDC(Native(window))); }
+
+int ReleaseDC(HWND window, HDC dc) { return ::ReleaseDC(Native(window), Native(dc)); }
+
+int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* descriptor) {
+    if (!descriptor) return 0;
+    const ::PIXELFORMATDESCRIPTOR native = NativeDescriptor(*descriptor);
+    return ::ChoosePixelFormat(Native(dc), &native);
+}
+
+BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* descriptor) {
+    if (!descriptor) return ::SetPixelFormat(Native(dc), format, nullptr);
+    const ::PIXELFORMATDESCRIPTOR native = NativeDescriptor(*descriptor);
+    return ::SetPixelFormat(Native(dc), format, &native);
+}
+
+HGLRC wglCreateContext(HDC dc) { return reinterpret_cast<HGLRC>(::wglCreateContext(Native(dc))); }
+
+BOOL wglMakeCurrent(HDC dc, HGLRC context) { return ::wglMakeCurrent(Native(dc), Native(context)); }
+
+BOOL wglDeleteContext(HGLRC context) { return ::wglDeleteContext(Native(context)); }
+
+BOOL SwapBuffers(HDC dc) { return ::SwapBuffers(Native(dc)); }
+
+HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
+    if (!window) return nullptr;
+    const ::HDC dc = ::BeginPaint(window->native, &window->paint);
+    if (paint) *paint = PAINTSTRUCT{reinterpret_cast<HDC>(dc), window->paint.fErase, Ours(window->paint.rcPaint)};
+    return reinterpret_cast<HDC>(dc);
+}
+
+BOOL EndPaint(HWND window, const PAINTSTRUCT*) {
+    return window ? ::EndPaint(window->native, &window->paint) : 0;
+}
+
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
+    if (!rect) return ::InvalidateRect(Native(window), nullptr, erase);
+    const ::RECT native{rect->left, rect->top, rect->right, rect->bottom};
+    return ::InvalidateRect(Native(window), &native, erase);
+}
+
+BOOL GetClientRect(HWND window, RECT* rect) {
+    ::RECT native{};
+    const BOOL done = ::GetClientRect(Native(window), &native);
+    if (rect) *rect = Ours(native);
+    return done;
+}
+
+}  // namespace platform
