@@ -248,6 +248,9 @@ void ProcessMessages() {
         }
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
+        // A paint comes only once nothing else is queued, and a window that
+        // renders continuously is always invalid again: one frame, then stop.
+        if (message.message == WM_PAINT) return;
     }
 }
 

@@ -110,3 +110,6 @@ close_box() {
     xdotool windowfocus --sync "$1"
     xdotool key Return
 }
+
+# spinview.exe, the native Windows program, runs under Wine.
+case "$SPINVIEW" in *.exe) . "$(dirname "${BASH_SOURCE[0]}")/lib_win32.sh" ;; esac

@@ -1,0 +1,21 @@
+#!/bin/bash
+# Cross-builds the native Windows program and its tests with MinGW-w64 into
+# build-win/ and runs them under Wine, each end-to-end test on its own Xvfb.
+# Called by test.sh, once setup.sh has installed the packages.
+set -euo pipefail
+
+SPINVIEW_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+WIN_BUILD_DIR=${WIN_BUILD_DIR:-$SPINVIEW_ROOT/build-win}
+
+cmake -S "$SPINVIEW_ROOT" -B "$WIN_BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$SPINVIEW_ROOT/cmake/mingw-w64.cmake" >/dev/null
+cmake --build "$WIN_BUILD_DIR" -j "$(nproc)"
+
+# Nothing but Windows' own DLLs next to the program.
+dlls=$(x86_64-w64-mingw32-objdump -p "$WIN_BUILD_DIR/app/spinview.exe" | awk '/DLL Name:/ {print tolower($3)}' | sort | tr '\n' ' ')
+[ "$dlls" = "gdi32.dll glu32.dll kernel32.dll msvcrt.dll opengl32.dll user32.dll " ] || {
+    echo "spinview.exe needs other DLLs: $dlls" >&2
+    exit 1
+}
+
+ctest --test-dir "$WIN_BUILD_DIR" --output-on-failure -j "$(nproc)"

@@ -1,0 +1,14 @@
+#!/bin/bash
+# Makes the Wine prefix $WINEPREFIX ready, once: booted, and with Wine
+# drawing the window frames itself as Windows does, since the tests' X
+# servers have no window manager to draw them.
+set -euo pipefail
+: "${WINEPREFIX:?the Wine prefix to prepare}"
+export WINEDEBUG=${WINEDEBUG:--all}
+[ -f "$WINEPREFIX/.spinview-ready" ] && exit 0
+mkdir -p "$WINEPREFIX"
+# No Mono or Gecko: nothing here needs them, and they cannot be fetched.
+WINEDLLOVERRIDES="mscoree,mshtml=" wineboot --init >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+wineserver --wait
+touch "$WINEPREFIX/.spinview-ready"

@@ -1,0 +1,11 @@
+#!/bin/bash
+# Runs a Windows program under Wine and returns its exit status; then ends
+# what the program left running in the prefix (Wine's desktop process), so
+# that nothing outlives the caller's X server.
+set -uo pipefail
+"$(dirname "$0")/wine-prefix.sh" || exit 1
+export WINEDEBUG=${WINEDEBUG:--all}
+wine "$@"
+status=$?
+wineserver -k 2>/dev/null
+exit $status
