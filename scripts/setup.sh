@@ -11,6 +11,7 @@ PACKAGES=(
     qt6-base-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri fonts-dejavu-core
     libgtest-dev libbenchmark-dev
     xvfb xdotool x11-utils x11-apps imagemagick tesseract-ocr
+    g++-mingw-w64-x86-64-posix wine wine64
 )
 
 install_missing() {
