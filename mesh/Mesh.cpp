@@ -1,5 +1,6 @@
 #include "mesh/Mesh.h"
 
+#include <bit>
 #include <cmath>
 #include <new>
 
@@ -35,10 +36,11 @@ void AllocateOrFail(Allocate&& allocate) {
 
 }  // namespace
 
-void FaceNormal(const TVector3& A, const TVector3& B, const TVector3& C, TVector3& normal) {
-    const float ux = A[0] - B[0], uy = A[1] - B[1], uz = A[2] - B[2];
-    const float vx = B[0] - C[0], vy = B[1] - C[1], vz = B[2] - C[2];
-    // Each component at extended precision, rounded once to 32 bits.
+namespace {
+
+// The normal as defined: products and sums at extended precision, each
+// result rounded once to a single.
+void FaceNormalExtended(float ux, float uy, float uz, float vx, float vy, float vz, TVector3& normal) {
     const float nx = static_cast<float>(Extended{uy} * vz - Extended{uz} * vy);
     const float ny = static_cast<float>(Extended{uz} * vx - Extended{ux} * vz);
     const float nz = static_cast<float>(Extended{ux} * vy - Extended{uy} * vx);
@@ -46,6 +48,51 @@ void FaceNormal(const TVector3& A, const TVector3& B, const TVector3& C, TVector
     if (len == 0.0f) len = 1.0f;
     normal = {static_cast<float>(Extended{nx} / len), static_cast<float>(Extended{ny} / len),
               static_cast<float>(Extended{nz} / len)};
+}
+
+// Extended arithmetic is slow, and double arithmetic rounds to the same
+// single except near a point halfway between two singles, where rounding
+// first to 53 bits instead of 64 can decide the tie differently. True when
+// value lies within margin units of its last place of such a point, or
+// outside the normal finite range of singles: then only the extended
+// evaluation gives the defined bits.
+bool NeedsExtended(double value, std::uint64_t margin) {
+    constexpr int kExtraBits = 52 - 23;  // of a double's fraction beyond a single's
+    constexpr std::uint64_t kHalf = std::uint64_t{1} << (kExtraBits - 1);
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const auto extra = bits & ((std::uint64_t{1} << kExtraBits) - 1);
+    const auto exponent = static_cast<std::uint32_t>((bits >> 52) & 0x7ff);
+    // Unsigned wrap-around makes each range test one comparison, and the
+    // tests are joined without branches: a branch on these bits would be
+    // mispredicted half the time.
+    const bool singleRange = (exponent - (1023 - 126) <= 126 + 127) | ((bits << 1) == 0);
+    return !singleRange | (extra - (kHalf - margin) <= 2 * margin);
+}
+
+}  // namespace
+
+void FaceNormal(const TVector3& A, const TVector3& B, const TVector3& C, TVector3& normal) {
+    const float ux = A[0] - B[0], uy = A[1] - B[1], uz = A[2] - B[2];
+    const float vx = B[0] - C[0], vy = B[1] - C[1], vz = B[2] - C[2];
+    // Products of singles are exact in double, so each difference is
+    // rounded once, to 53 bits; that parts from the extended result only
+    // on an exact tie.
+    const double dx = double{uy} * vz - double{uz} * vy;
+    const double dy = double{uz} * vx - double{ux} * vz;
+    const double dz = double{ux} * vy - double{uy} * vx;
+    // The sum and root round a few times: a margin of 16 covers their
+    // error of at most 4 units.
+    const float nx = static_cast<float>(dx), ny = static_cast<float>(dy), nz = static_cast<float>(dz);
+    const double root = std::sqrt(double{nx} * nx + double{ny} * ny + double{nz} * nz);
+    if (NeedsExtended(dx, 0) | NeedsExtended(dy, 0) | NeedsExtended(dz, 0) | NeedsExtended(root, 16)) {
+        FaceNormalExtended(ux, uy, uz, vx, vy, vz, normal);
+        return;
+    }
+    // A quotient of two singles rounded to 64 bits and then to 24 is the
+    // quotient rounded once to 24 (64 >= 2 * 24 + 2), so single division
+    // gives the extended result.
+    const float len = root == 0.0 ? 1.0f : static_cast<float>(root);
+    normal = {nx / len, ny / len, nz / len};
 }
 
 void TGLMesh1::LoadFromFile(const std::string& name) {

@@ -9,7 +9,7 @@ BUILD_DIR=$SPINVIEW_ROOT/build
 PACKAGES=(
     cmake make g++ pkg-config
     qt6-base-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri fonts-dejavu-core
-    libgtest-dev libbenchmark-dev
+    libgtest-dev libbenchmark-dev libtinyobjloader-dev libx11-dev
     xvfb xdotool x11-utils x11-apps imagemagick tesseract-ocr
     g++-mingw-w64-x86-64-posix wine wine64
 )

@@ -64,6 +64,61 @@ long LeadingDigitPosition(std::string_view mantissa, long exponent) {
     return position + exponent;
 }
 
+// The common numbers, parsed where they stand in one pass: plain decimals
+// of at most nine digits followed by a code <= 32. The text ahead always
+// ends in the sentinel, which is no such code, so a number that might go on
+// past the buffer, and any other form, is left to the full path; these
+// return false then and move nothing.
+constexpr int kShortDigits = 9;  // cannot leave 32 bits
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+unsigned DigitValue(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; }
+
+bool ReadShortInteger(char*& pos, std::int32_t& value) {
+    char* p = pos + (*pos == '-' || *pos == '+');
+    char* const digits = p;
+    std::int32_t magnitude = 0;
+    for (unsigned digit; (digit = DigitValue(*p)) <= 9 && p - digits < kShortDigits; ++p)
+        magnitude = magnitude * 10 + static_cast<std::int32_t>(digit);
+    if (p == digits || !IsBlank(*p)) return false;
+    value = *pos == '-' ? -magnitude : magnitude;
+    pos = p;
+    return true;
+}
+
+// Without an exponent, and when the digits read as one integer m stay
+// within 2^24 with at most ten after the point, m and 10^k are both exact
+// singles: m / 10^k is one division, rounded once to the nearest single,
+// ties to even, as the full conversion rounds. (An x87 unit rounds the
+// quotient to 64 bits first, which is harmless: 64 >= 2 * 24 + 2.)
+bool ReadShortSingle(char*& pos, float& value) {
+    static constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                             1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    constexpr std::uint32_t kExactLimit = std::uint32_t{1} << 24;
+    char* p = pos + (*pos == '-' || *pos == '+');
+    std::uint32_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    bool point = false;
+    for (;; ++p) {
+        if (const unsigned digit = DigitValue(*p); digit <= 9) {
+            if (++digits > kShortDigits) return false;
+            mantissa = mantissa * 10 + digit;
+            fraction += point;
+        } else if (*p == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0 || !IsBlank(*p) || mantissa > kExactLimit || fraction >= static_cast<int>(std::size(kPowersOfTen)))
+        return false;
+    const float magnitude = static_cast<float>(mantissa) / kPowersOfTen[fraction];
+    value = *pos == '-' ? -magnitude : magnitude;
+    pos = p;
+    return true;
+}
+
 }  // namespace
 
 bool ParseInteger(std::string_view text, std::int32_t& value) {
@@ -182,6 +237,7 @@ std::string_view TTextReader::TakeToken(std::size_t limit) {
 std::int32_t TTextReader::ReadInteger() {
     if (pending_ != 0 || !SkipBlanks()) return 0;
     std::int32_t value = 0;
+    if (ReadShortInteger(pos_, value)) return value;
     if (!ParseInteger(TakeToken(kIntegerLimit), value)) {
         pending_ = ioerr::InvalidInput;
         return 0;
@@ -192,6 +248,7 @@ std::int32_t TTextReader::ReadInteger() {
 float TTextReader::ReadSingle() {
     if (pending_ != 0 || !SkipBlanks()) return 0.0f;
     float value = 0.0f;
+    if (ReadShortSingle(pos_, value)) return value;
     if (!ParseSingle(TakeToken(kRealLimit), value)) {
         pending_ = ioerr::InvalidInput;
         return 0.0f;

@@ -1,0 +1,90 @@
+#include "torus.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <numbers>
+#include <stdexcept>
+#include <vector>
+
+namespace bench {
+
+namespace {
+
+using Triangle = std::array<std::int64_t, 3>;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File Create(const std::string& path) {
+    File file(std::fopen(path.c_str(), "wb"));
+    if (!file) throw std::runtime_error("cannot write " + path);
+    return file;
+}
+
+void Close(File file, const std::string& path) {
+    if (std::ferror(file.get()) || std::fclose(file.release()) != 0)
+        throw std::runtime_error("cannot write " + path);
+}
+
+// Positions with six decimals, as exporters commonly write them. The torus
+// lies within the view of the viewer's fixed camera.
+template <class Emit>
+void ForEachVertex(TorusSize size, Emit&& emit) {
+    constexpr double kMajor = 2.5, kMinor = 1.0;
+    for (int i = 0; i < size.rings; ++i) {
+        const double u = 2 * std::numbers::pi * i / size.rings;
+        for (int j = 0; j < size.segments; ++j) {
+            const double v = 2 * std::numbers::pi * j / size.segments;
+            const double r = kMajor + kMinor * std::cos(v);
+            emit(r * std::cos(u), r * std::sin(u), kMinor * std::sin(v));
+        }
+    }
+}
+
+// Two triangles per grid cell, counter-clockwise seen from outside.
+template <class Emit>
+void ForEachFace(TorusSize size, Emit&& emit) {
+    const auto at = [&](int i, int j) {
+        return std::int64_t{i % size.rings} * size.segments + j % size.segments;
+    };
+    for (int r = 0; r < size.repeats; ++r)
+        for (int i = 0; i < size.rings; ++i)
+            for (int j = 0; j < size.segments; ++j) {
+                emit(Triangle{at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+                emit(Triangle{at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+            }
+}
+
+}  // namespace
+
+std::int64_t VertexCount(TorusSize size) { return std::int64_t{size.rings} * size.segments; }
+
+std::int64_t FaceCount(TorusSize size) { return 2 * VertexCount(size) * size.repeats; }
+
+void WriteMan(const std::string& path, TorusSize size) {
+    File file = Create(path);
+    std::fprintf(file.get(), "%lld\n", static_cast<long long>(VertexCount(size)));
+    ForEachVertex(size, [&](double x, double y, double z) { std::fprintf(file.get(), "%.6f %.6f %.6f\n", x, y, z); });
+    std::fprintf(file.get(), "%lld\n", static_cast<long long>(FaceCount(size)));
+    ForEachFace(size, [&](const Triangle& t) {
+        std::fprintf(file.get(), "%lld %lld %lld\n", static_cast<long long>(t[0]), static_cast<long long>(t[1]),
+                     static_cast<long long>(t[2]));
+    });
+    Close(std::move(file), path);
+}
+
+void WriteObj(const std::string& path, TorusSize size) {
+    File file = Create(path);
+    ForEachVertex(size, [&](double x, double y, double z) { std::fprintf(file.get(), "v %.6f %.6f %.6f\n", x, y, z); });
+    ForEachFace(size, [&](const Triangle& t) {
+        std::fprintf(file.get(), "f %lld %lld %lld\n", static_cast<long long>(t[0] + 1),
+                     static_cast<long long>(t[1] + 1), static_cast<long long>(t[2] + 1));
+    });
+    Close(std::move(file), path);
+}
+
+}  // namespace bench
