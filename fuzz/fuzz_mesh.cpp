@@ -1,0 +1,74 @@
+// Feeds arbitrary text to the mesh loader and checks that whatever it keeps
+// can be drawn: no index past the vertices, no counter left behind.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "mesh/Mesh.h"
+
+namespace {
+
+// Well under the fuzzer's own malloc limit, so that a huge count is caught
+// by the loader's check and not by the fuzzer.
+constexpr std::uint64_t kMemoryLimit = std::uint64_t{64} << 20;
+
+// Hands out the text in pieces of a fixed size, as a slow file would.
+class TChunkedSource final : public platform::TByteSource {
+public:
+    TChunkedSource(std::string_view text, std::size_t chunk) : inner_(text), size_(text.size()), chunk_(chunk) {}
+    std::size_t Read(std::byte* dst, std::size_t n) override { return inner_.Read(dst, std::min(n, chunk_)); }
+    std::uint64_t Size() const override { return size_; }
+
+private:
+    platform::TMemorySource inner_;
+    std::size_t size_;
+    std::size_t chunk_;
+};
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+void CheckCornersBelowVertexCount(const TGLMesh1& mesh) {
+    for (const TMeshFace& face : mesh.Faces)
+        for (const std::uint16_t corner : face.Corners) Check(corner < mesh.VertexCount);
+}
+
+void CheckLoaded(const TGLMesh1& mesh) {
+    if (mesh.FaceCount > 0) Check(mesh.Faces.size() == static_cast<std::size_t>(mesh.FaceCount));
+    Check(mesh.Vertices.size() == static_cast<std::size_t>(std::max(mesh.VertexCount, 0)));
+    Check(std::all_of(mesh.UseCounts.begin(), mesh.UseCounts.end(), [](auto count) { return count == 0; }));
+    CheckCornersBelowVertexCount(mesh);
+}
+
+// The first byte picks how the rest reaches the reader: as it is, in small
+// pieces, or behind a run of blanks long enough to put its numbers across
+// the reader's block boundaries.
+std::string Arrange(const std::uint8_t* data, std::size_t size, std::size_t& chunk) {
+    chunk = SIZE_MAX;
+    const auto* text = reinterpret_cast<const char*>(data);
+    if (size < 3 || (data[0] != 1 && data[0] != 2)) return std::string(text, size);
+    if (data[0] == 1) chunk = data[1] % 16 + 1;
+    const std::size_t blanks = data[0] == 2 ? (std::size_t{data[1]} << 8 | data[2]) * 16 : 0;
+    return std::string(blanks, ' ') + std::string(text + 3, size - 3);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::size_t chunk = 0;
+    const std::string text = Arrange(data, size, chunk);
+    TChunkedSource source(text, chunk);
+    platform::TTextReader reader(source);
+    TGLMesh1 mesh;
+    try {
+        mesh.ReadFromText(reader, kMemoryLimit);
+    } catch (const platform::Exception&) {
+        CheckCornersBelowVertexCount(mesh);
+        return 0;
+    }
+    CheckLoaded(mesh);
+    return 0;
+}
