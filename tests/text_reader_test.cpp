@@ -27,7 +27,7 @@ TEST_P(ReadIntegerSequence, ReadsTheExpectedNumbers) {
 INSTANTIATE_TEST_SUITE_P(
     TextReader, ReadIntegerSequence,
     testing::Values(
-        TextCase{"BlanksAndControlCodesSeparate", std::string("\t 1\r\n\n\f2\0\x01 3", 14), {1, 2, 3}},
+        TextCase{"BlanksAndControlCodesSeparate", std::string("\t 1\r\n\n\f2\0\x01 3", 12), {1, 2, 3}},
         TextCase{"SignsAndLimits", "-2147483648 2147483647 +7 -0 007", {-2147483648, 2147483647, 7, 0, 7}},
         TextCase{"EndOfTextReadsZero", "5", {5, 0, 0}},
         TextCase{"CtrlZEndsTheText", "12\x1a" "34 56", {12, 0}},
