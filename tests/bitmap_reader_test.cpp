@@ -1,36 +1,16 @@
-#include <algorithm>
 #include <climits>
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "bitmap_fixture.h"
 #include "texture/TextureGL.h"
 
 using namespace platform;
 
 namespace {
 
-using Bytes = std::vector<std::byte>;
-
-void Put(Bytes& file, std::size_t at, std::uint32_t value, int count) {
-    for (int i = 0; i < count; ++i) file[at + i] = static_cast<std::byte>(value >> (8 * i) & 0xFF);
-}
-
-// A bitmap file: the two headers, then the pixel area as given.
-Bytes BitmapFile(std::int32_t width, std::int32_t height, const Bytes& pixelArea, const char* signature = "BM",
-                 std::uint16_t bitCount = 24) {
-    Bytes file(54 + pixelArea.size());
-    file[0] = static_cast<std::byte>(signature[0]);
-    file[1] = static_cast<std::byte>(signature[1]);
-    Put(file, 2, static_cast<std::uint32_t>(54 + pixelArea.size()), 4);
-    Put(file, 10, 54, 4);
-    Put(file, 14, 40, 4);
-    Put(file, 18, static_cast<std::uint32_t>(width), 4);
-    Put(file, 22, static_cast<std::uint32_t>(height), 4);
-    Put(file, 26, 1, 2);
-    Put(file, 28, bitCount, 2);
-    std::copy(pixelArea.begin(), pixelArea.end(), file.begin() + 54);
-    return file;
-}
+using fixture::BitmapFile;
+using fixture::Bytes;
 
 Bytes Sequence(std::size_t size) {
     Bytes bytes(size);

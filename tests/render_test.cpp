@@ -6,6 +6,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "bitmap_fixture.h"
 #include "platform/gl.h"
 #include "viewer/frmMain.h"
 
@@ -20,6 +21,8 @@ constexpr int kHeight = 434;
 constexpr double kPixelsPerUnit = kHeight / 2 / 15.0 / 0.36397023426620234;
 
 using Rgb = std::array<unsigned char, 3>;
+constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kBlue{0, 0, 255};
 
 class Frame : public testing::Test {
 protected:
@@ -28,6 +31,8 @@ protected:
         std::filesystem::create_directories(dir);
         std::filesystem::current_path(dir);
         std::ofstream("man") << "0\n0\n";
+        fixture::WriteFile("textyr1.bmp", fixture::BitmapFile(4, 4, fixture::SolidPixels(4, 4, kRed)));
+        fixture::WriteFile("textyr2.bmp", fixture::BitmapFile(4, 4, fixture::SolidPixels(4, 4, kBlue)));
         Application.Initialize();
         frmGL = Application.CreateForm<TfrmGL>();
         Application.ShowMainForm();
@@ -70,6 +75,12 @@ protected:
     }
 
     static bool Lit(Rgb colour) { return colour[0] + colour[1] + colour[2] > 30; }
+
+    long LitPixels() const {
+        long lit = 0;
+        for (std::size_t i = 0; i < pixels_.size(); i += 3) lit += Lit({pixels_[i], pixels_[i + 1], pixels_[i + 2]});
+        return lit;
+    }
 
     std::vector<unsigned char> pixels_;
 };
@@ -121,6 +132,143 @@ TEST_F(Frame, FlatShadingGivesOneColourPerFace) {
 TEST_F(Frame, EmptyMeshDrawsABlackPicture) {
     Show("");
     EXPECT_EQ(std::count(pixels_.begin(), pixels_.end(), 0), static_cast<long>(pixels_.size()));
+}
+
+// One large face toward the viewer, lit from the front.
+constexpr std::string_view kBigFace = "3\n0 -3 -2\n0 3 -2\n0 0 3\n1\n0 1 2\n";
+
+bool Grey(Rgb colour) { return colour[0] > 30 && colour[0] == colour[1] && colour[1] == colour[2]; }
+bool Only(Rgb colour, int channel) {
+    for (int c = 0; c < 3; ++c)
+        if ((c == channel) != (colour[c] > 100)) return false;
+    return true;
+}
+
+GLint Bound() {
+    GLint name = -1;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+    return name;
+}
+
+GLint LevelWidth(GLuint name) {
+    glBindTexture(GL_TEXTURE_2D, name);
+    GLint width = -1;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    return width;
+}
+
+void ExpectLinearFilters(GLuint name) {
+    glBindTexture(GL_TEXTURE_2D, name);
+    GLint mag = 0, min = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &mag);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
+    EXPECT_EQ(mag, GL_LINEAR);
+    EXPECT_EQ(min, GL_LINEAR);
+}
+
+TEST_F(Frame, StartUpLoadsBothTexturesAndLeavesTheSecondBoundAndOff) {
+    ASSERT_TRUE(Texture1 && Texture2);
+    EXPECT_NE(Texture1->TexName, 0u);
+    EXPECT_NE(Texture2->TexName, Texture1->TexName);
+    EXPECT_EQ(Bound(), static_cast<GLint>(Texture2->TexName));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    Show(kBigFace);
+    EXPECT_TRUE(Grey(At(0, 0)));
+    for (const GLuint name : {Texture1->TexName, Texture2->TexName}) {
+        EXPECT_EQ(LevelWidth(name), 4);
+        ExpectLinearFilters(name);
+    }
+    glBindTexture(GL_TEXTURE_2D, Texture2->TexName);
+}
+
+TEST_F(Frame, EachTextureCommandTintsTheModelWithItsFile) {
+    Show(kBigFace);
+    frmGL->pe.OnClick();  // "textyr2.bmp": blue
+    Redraw();
+    EXPECT_TRUE(Only(At(0, 0), 2));
+    frmGL->N21.OnClick();  // "textyr1.bmp": red, generation left on
+    Redraw();
+    EXPECT_TRUE(Only(At(0, 0), 0));
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_GEN_S) && glIsEnabled(GL_TEXTURE_GEN_T));
+    frmGL->Dshebnmntrcnehs1.OnClick();
+    Redraw();
+    EXPECT_TRUE(Grey(At(0, 0)));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D) || glIsEnabled(GL_TEXTURE_GEN_S) || glIsEnabled(GL_TEXTURE_GEN_T));
+    frmGL->Dshebnmntrcnehs1.OnClick();  // already off: nothing changes
+    Redraw();
+    EXPECT_TRUE(Grey(At(0, 0)));
+}
+
+TEST_F(Frame, TextureObjectsStartUpNeverCreatedActAsTextureNameZero) {
+    Show(kBigFace);
+    std::unique_ptr<TTextureGL> first = std::move(Texture1);
+    std::unique_ptr<TTextureGL> second = std::move(Texture2);
+    frmGL->N21.OnClick();
+    Redraw();
+    EXPECT_EQ(Bound(), 0);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_TRUE(Grey(At(0, 0)));
+    frmGL->pe.OnClick();
+    EXPECT_EQ(Bound(), 0);
+    frmGL->Dshebnmntrcnehs1.OnClick();
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D) || glIsEnabled(GL_TEXTURE_GEN_S));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    Texture1 = std::move(first);
+    Texture2 = std::move(second);
+}
+
+TEST_F(Frame, UploadPutsTheFirstStoredRowAtTheBottomAndHonoursRowPadding) {
+    // 3 x 2: rows of 9 bytes padded to 12 in the file.
+    const fixture::Bytes area{std::byte{3},  std::byte{2},  std::byte{1},  std::byte{6},  std::byte{5},  std::byte{4},
+                              std::byte{9},  std::byte{8},  std::byte{7},  std::byte{0},  std::byte{0},  std::byte{0},
+                              std::byte{12}, std::byte{11}, std::byte{10}, std::byte{15}, std::byte{14}, std::byte{13},
+                              std::byte{18}, std::byte{17}, std::byte{16}, std::byte{0},  std::byte{0},  std::byte{0}};
+    fixture::WriteFile("rows.bmp", fixture::BitmapFile(3, 2, area));
+    TTextureGL texture;
+    texture.LoadFromFile("rows.bmp");
+    EXPECT_EQ(Bound(), static_cast<GLint>(texture.TexName));
+    std::array<unsigned char, 18> image{};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, image.data());
+    std::array<unsigned char, 18> expected{};
+    for (unsigned char i = 0; i < expected.size(); ++i) expected[i] = i + 1;
+    EXPECT_EQ(image, expected);
+}
+
+TEST_F(Frame, PixelsShortOfTheImageGiveATextureWithoutImage) {
+    Show(kBigFace);
+    const std::pair<std::string, fixture::Bytes> files[] = {
+        {"short.bmp", fixture::BitmapFile(4, 4, fixture::SolidPixels(4, 3, kRed))},
+        {"huge.bmp", fixture::BitmapFile(32768, 32768, fixture::SolidPixels(2, 2, kRed))},
+        {"empty.bmp", fixture::BitmapFile(0, 4, fixture::SolidPixels(4, 4, kRed))},
+    };
+    for (const auto& [name, bytes] : files) {
+        fixture::WriteFile(name, bytes);
+        TTextureGL texture;
+        texture.LoadFromFile(name);
+        EXPECT_NE(texture.TexName, 0u) << name;
+        EXPECT_EQ(Bound(), static_cast<GLint>(texture.TexName)) << name;
+        ExpectLinearFilters(texture.TexName);
+        EXPECT_EQ(LevelWidth(texture.TexName), 0) << name;
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << name;
+        texture.Enable();
+        Redraw();
+        EXPECT_TRUE(Grey(At(0, 0))) << name;
+        texture.Disable();
+    }
+}
+
+TEST_F(Frame, WireframeLightsFarFewerPixelsThanFilled) {
+    Show(kBigFace);
+    const long filled = LitPixels();
+    frmGL->Wireframe1.OnClick();
+    Redraw();
+    const long outlines = LitPixels();
+    EXPECT_GT(outlines, 0);
+    EXPECT_LT(outlines * 10, filled);
+    frmGL->Wireframe1.OnClick();
+    Redraw();
+    EXPECT_EQ(LitPixels(), filled);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@ using namespace platform;
 
 TfrmGL* frmGL = nullptr;
 std::unique_ptr<TGLMesh1> TheMesh;
+std::unique_ptr<TTextureGL> Texture1;
+std::unique_ptr<TTextureGL> Texture2;
 float SpinAngle = 0.0f;
 float TiltAngle = 0.0f;
 std::int32_t LastX = 0;
@@ -19,6 +21,14 @@ TfrmGL::TfrmGL() {
     BorderIcons = biMinimize | biMaximize;
     Color = clBlack;
     Position = TPosition::poScreenCenter;
+    Wireframe1 = {"Wireframe", [this] { Wireframe1Click(); }};
+    NSmooth = {"Сгладить", [this] { NSmoothClick(); }};
+    pe = {"Текстура №1", [this] { peClick(); }};
+    N21 = {"Текстура №2", [this] { N21Click(); }};
+    Dshebnmntrcnehs1 = {"Вырубить текстуры", [this] { Dshebnmntrcnehs1Click(); }};
+    N2 = {"Выход", [this] { N2Click(); }};
+    MainMenu1.Items = {&Wireframe1, &NSmooth, &pe, &N21, &Dshebnmntrcnehs1, &N2};
+    Menu = &MainMenu1;
     OnCreate = [this] { FormCreate(); };
     OnDestroy = [this] { FormDestroy(); };
     OnPaintMessage = [this] { PaintFrame(); };
@@ -39,6 +49,10 @@ void TfrmGL::FormCreate() {
     TheMesh = std::make_unique<TGLMesh1>();
     TheMesh->LoadFromFile("man");
     TheMesh->Mode = GL_TRIANGLES;
+    Texture1 = std::make_unique<TTextureGL>();
+    Texture1->LoadFromFile("textyr1.bmp");
+    Texture2 = std::make_unique<TTextureGL>();
+    Texture2->LoadFromFile("textyr2.bmp");
 }
 
 void TfrmGL::ConfigurePixelFormat() {
@@ -95,3 +109,52 @@ void TfrmGL::FormDestroy() {
     wglDeleteContext(RenderContext);
     ReleaseDC(Handle(), DeviceContext);
 }
+
+namespace {
+
+// Texture coordinates from the normals: a reflection fixed to the viewer.
+void StartSphereMapping() {
+    glTexGenf(GL_S, GL_TEXTURE_GEN_MODE, static_cast<GLfloat>(GL_SPHERE_MAP));
+    glTexGenf(GL_T, GL_TEXTURE_GEN_MODE, static_cast<GLfloat>(GL_SPHERE_MAP));
+    glEnable(GL_TEXTURE_GEN_S);
+    glEnable(GL_TEXTURE_GEN_T);
+}
+
+// A texture that start-up stopped before creating acts as one never
+// loaded: texture name 0, which has no image.
+const TTextureGL& Created(const std::unique_ptr<TTextureGL>& texture) {
+    static const TTextureGL unloaded;
+    return texture ? *texture : unloaded;
+}
+
+}  // namespace
+
+void TfrmGL::Wireframe1Click() {
+    if (!TheMesh) return;
+    if (TheMesh->Mode == GL_LINE_LOOP) TheMesh->Mode = GL_TRIANGLES;
+    else if (TheMesh->Mode == GL_TRIANGLES) TheMesh->Mode = GL_LINE_LOOP;
+}
+
+void TfrmGL::NSmoothClick() {
+    if (TheMesh) TheMesh->Smooth ^= 1;
+}
+
+// The first texture command shows the second file, and the other way round.
+void TfrmGL::peClick() {
+    StartSphereMapping();
+    Created(Texture2).Enable();
+}
+
+void TfrmGL::N21Click() {
+    StartSphereMapping();
+    Created(Texture1).Enable();
+}
+
+void TfrmGL::Dshebnmntrcnehs1Click() {
+    glDisable(GL_TEXTURE_GEN_S);
+    glDisable(GL_TEXTURE_GEN_T);
+    Created(Texture2).Disable();
+    Created(Texture1).Disable();
+}
+
+void TfrmGL::N2Click() { Close(); }

@@ -8,6 +8,7 @@
 
 #include "mesh/Mesh.h"
 #include "platform/forms.h"
+#include "texture/TextureGL.h"
 
 class TfrmGL : public platform::TForm {
 public:
@@ -17,6 +18,21 @@ public:
     void FormCreate();
     void FormDestroy();
     void PaintFrame();
+
+    // The menu bar: six commands on the bar itself, no drop-downs.
+    platform::TMainMenu MainMenu1;
+    platform::TMenuItem Wireframe1;
+    platform::TMenuItem NSmooth;
+    platform::TMenuItem pe;
+    platform::TMenuItem N21;
+    platform::TMenuItem Dshebnmntrcnehs1;
+    platform::TMenuItem N2;
+    void Wireframe1Click();
+    void NSmoothClick();
+    void peClick();
+    void N21Click();
+    void Dshebnmntrcnehs1Click();
+    void N2Click();
 
 private:
     void ConfigurePixelFormat();
@@ -29,6 +45,8 @@ private:
 
 extern TfrmGL* frmGL;
 extern std::unique_ptr<TGLMesh1> TheMesh;
+extern std::unique_ptr<TTextureGL> Texture1;  // from "textyr1.bmp"
+extern std::unique_ptr<TTextureGL> Texture2;  // from "textyr2.bmp"
 extern float SpinAngle;  // degrees about the model's Z axis
 extern float TiltAngle;  // degrees about the model's Y axis
 extern std::int32_t LastX;

@@ -115,6 +115,10 @@ HWND__::HWND__(TForm& owner) : form(owner), frame(std::make_unique<FrameWidget>(
     layout->setSpacing(0);
     if (form.Menu) {
         menuBar = new QMenuBar(frame.get());
+        // The form's colour belongs to the client area; the bar keeps the system's.
+        QPalette menuPalette = menuBar->palette();
+        menuPalette.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+        menuBar->setPalette(menuPalette);
         std::vector<std::string> captions;
         for (const TMenuItem* item : form.Menu->Items) captions.push_back(item->Caption);
         const std::vector<std::size_t> keys = AccessKeyPositions(captions);

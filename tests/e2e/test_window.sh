@@ -2,7 +2,7 @@
 # The main window: fixed client size, centred, the lit mesh on black.
 . "$(dirname "$0")/lib.sh"
 
-start_viewer "$(sample_dir man)"
+start_viewer "$(sample_dir)"
 main=$(main_window)
 client=$(client_window "$main")
 [ "$(window_width "$client")x$(window_height "$client")" = 632x434 ] ||
