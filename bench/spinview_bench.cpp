@@ -3,6 +3,7 @@
 // ratios hold even while the machine's speed drifts.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -144,6 +145,13 @@ void Load_TinyObj(benchmark::State& state) {
     CountFile(state, path);
 }
 
+// Reported as the time per face.
+void CountPerFace(benchmark::State& state, const TGLMesh1& mesh) {
+    state.counters["per_face"] = benchmark::Counter(static_cast<double>(mesh.Faces.size()),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+}
+
 void Normals(benchmark::State& state) {
     TGLMesh1 mesh;
     mesh.LoadFromFile(LoadFile(state.range(0), ".man"));
@@ -152,9 +160,28 @@ void Normals(benchmark::State& state) {
         mesh.ComputeVertexNormals();
         benchmark::DoNotOptimize(mesh.Vertices.data());
     }
-    state.counters["per_face"] = benchmark::Counter(static_cast<double>(mesh.Faces.size()),
-                                                    benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
+    CountPerFace(state, mesh);
+}
+
+// The floor of this machine for face normals: the same cross product,
+// root and division in plain single precision, exactness aside.
+void Normals_PlainSingle(benchmark::State& state) {
+    TGLMesh1 mesh;
+    mesh.LoadFromFile(LoadFile(state.range(0), ".man"));
+    for (auto _ : state) {
+        for (TMeshFace& face : mesh.Faces) {
+            const TVector3& A = mesh.Vertices[face.Corners[0]].Position;
+            const TVector3& B = mesh.Vertices[face.Corners[1]].Position;
+            const TVector3& C = mesh.Vertices[face.Corners[2]].Position;
+            const float ux = A[0] - B[0], uy = A[1] - B[1], uz = A[2] - B[2];
+            const float vx = B[0] - C[0], vy = B[1] - C[1], vz = B[2] - C[2];
+            const float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+            const float len = std::sqrt(nx * nx + ny * ny + nz * nz);
+            face.Normal = len == 0 ? TVector3{0, 0, 0} : TVector3{nx / len, ny / len, nz / len};
+        }
+        benchmark::DoNotOptimize(mesh.Faces.data());
+    }
+    CountPerFace(state, mesh);
 }
 
 // The real main form, started once in the folder of the full torus.
@@ -163,11 +190,13 @@ TfrmGL* Viewer() {
         const fs::path back = fs::current_path();
         fs::current_path(ViewerDir(kFull));
         platform::Application.Initialize();
-        TfrmGL* created = platform::Application.CreateForm<TfrmGL>();
+        frmGL = platform::Application.CreateForm<TfrmGL>();
         platform::Application.ShowMainForm();
+        // The rasteriser compiles its shaders on the first frames.
+        for (int i = 0; i < 3; ++i) frmGL->PaintFrame();
         platform::Application.ProcessMessages();
         fs::current_path(back);
-        return created;
+        return frmGL;
     }();
     return form;
 }
@@ -270,6 +299,7 @@ BENCHMARK(Load_Reference_First)->DenseRange(0, kFullTimes4)->Unit(benchmark::kMi
 BENCHMARK(Load_Reference_Warm)->DenseRange(0, kFullTimes4)->Unit(benchmark::kMillisecond);
 BENCHMARK(Load_TinyObj)->DenseRange(0, kFullTimes4)->Unit(benchmark::kMillisecond);
 BENCHMARK(Normals)->Arg(kFull)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Normals_PlainSingle)->Arg(kFull)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Frame_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(Frame_MinimalLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(StartUp_Ours)->Arg(kFull)->Arg(kFullTimes4)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
