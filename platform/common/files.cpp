@@ -257,14 +257,19 @@ float TTextReader::ReadSingle() {
 }
 
 void TTextReader::ReadLn() {
-    for (;;) {
+    // Most records end right after their last number; the sentinel at the
+    // end of the text is no line feed.
+    bool done = *pos_ == '\n';
+    if (done) ++pos_;
+    while (!done) {
         if (void* lineFeed = std::memchr(pos_, '\n', static_cast<std::size_t>(end_ - pos_))) {
             pos_ = static_cast<char*>(lineFeed) + 1;
-            break;
+            done = true;
+        } else {
+            pos_ = end_;
+            done = sourceDone_;
+            if (!done) Refill();
         }
-        pos_ = end_;
-        if (sourceDone_) break;
-        Refill();
     }
     if (pending_ != 0) {
         const int code = pending_;
