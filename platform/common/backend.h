@@ -1,11 +1,28 @@
-// What each backend provides to the shared toolkit code.
+// What each backend provides to the shared toolkit code, and the helpers
+// the shared code gives the backends.
 #pragma once
 
+#include <exception>
 #include <string>
 
 #include "platform/forms.h"
 
 namespace platform::backend {
+
+// Runs one of the form's event handlers. No error may unwind through the
+// window system's frames, so an error is reported where it arises.
+template <class Handler>
+void Guarded(Handler&& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        Application.ShowException(error);
+    }
+}
+
+// A menu caption as window systems mark it: '&' before the access key
+// (npos for none), a literal '&' doubled.
+std::string MarkedMenuCaption(const std::string& caption, std::size_t accessKey);
 
 void InitializeApplication();
 void FinalizeApplication();

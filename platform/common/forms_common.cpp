@@ -44,6 +44,16 @@ std::vector<std::size_t> AccessKeyPositions(const std::vector<std::string>& capt
     return positions;
 }
 
+std::string backend::MarkedMenuCaption(const std::string& caption, std::size_t accessKey) {
+    std::string marked;
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        if (i == accessKey) marked += '&';
+        if (caption[i] == '&') marked += '&';
+        marked += caption[i];
+    }
+    return marked;
+}
+
 TForm::TForm() = default;
 
 TForm::~TForm() {

@@ -15,17 +15,6 @@ constexpr wchar_t kWindowClass[] = L"TSpinviewForm";
 constexpr UINT kFirstMenuCommand = 1;
 constexpr int kStandardTextHeight = 13;
 
-// No exception may unwind through the system's frames around the window
-// procedure, so each event's error is reported where it arises.
-template <class Handler>
-void Guarded(Handler&& handler) {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        Application.ShowException(error);
-    }
-}
-
 HWND__* StateOf(::HWND native) { return reinterpret_cast<HWND__*>(::GetWindowLongPtrW(native, GWLP_USERDATA)); }
 
 TShiftState ShiftState(WPARAM flags) {
@@ -68,17 +57,6 @@ DWORD WindowStyle(const TForm& form) {
     return style;
 }
 
-// The menu's text with the access key marked; a literal & is doubled.
-std::wstring MenuText(const std::string& caption, std::size_t accessKey) {
-    std::string marked;
-    for (std::size_t i = 0; i < caption.size(); ++i) {
-        if (i == accessKey) marked += '&';
-        if (caption[i] == '&') marked += '&';
-        marked += caption[i];
-    }
-    return Widen(marked);
-}
-
 ::HMENU CreateMenuBar(const TMainMenu& menu) {
     const ::HMENU bar = ::CreateMenu();
     if (!bar) return nullptr;
@@ -86,7 +64,8 @@ std::wstring MenuText(const std::string& caption, std::size_t accessKey) {
     for (const TMenuItem* item : menu.Items) captions.push_back(item->Caption);
     const std::vector<std::size_t> keys = AccessKeyPositions(captions);
     for (std::size_t i = 0; i < captions.size(); ++i)
-        ::AppendMenuW(bar, MF_STRING, kFirstMenuCommand + i, MenuText(captions[i], keys[i]).c_str());
+        ::AppendMenuW(bar, MF_STRING, kFirstMenuCommand + i,
+                      Widen(backend::MarkedMenuCaption(captions[i], keys[i])).c_str());
     return bar;
 }
 
@@ -105,14 +84,16 @@ void FitClientArea(::HWND native, int width, int height) {
 void HandleMouseButton(HWND__& state, TMouseButton button, bool down, WPARAM flags, LPARAM position) {
     TForm& form = state.form;
     if (button == TMouseButton::mbLeft) {
+        // Updated before the hold is given up: ReleaseCapture sends
+        // WM_CAPTURECHANGED, which must not report the release again.
         state.holding = down;
-        // Cleared first: giving up the hold sends WM_CAPTURECHANGED, which
-        // must not report the release a second time.
         if (down) ::SetCapture(state.native);
         else if (::GetCapture() == state.native) ::ReleaseCapture();
     }
     const TMouseEvent& handler = down ? form.OnMouseDown : form.OnMouseUp;
-    if (handler) Guarded([&] { handler(button, ShiftState(flags), GET_X_LPARAM(position), GET_Y_LPARAM(position)); });
+    const int x = GET_X_LPARAM(position);
+    const int y = GET_Y_LPARAM(position);
+    if (handler) backend::Guarded([&] { handler(button, ShiftState(flags), x, y); });
 }
 
 // The hold was taken away (a message box, another window): a left release.
@@ -122,23 +103,30 @@ void HandleCaptureLost(HWND__& state) {
     POINT cursor{};
     ::GetCursorPos(&cursor);
     ::ScreenToClient(state.native, &cursor);
-    if (state.form.OnMouseUp) Guarded([&] { state.form.OnMouseUp(TMouseButton::mbLeft, KeyShiftState(), cursor.x, cursor.y); });
+    const TMouseEvent& handler = state.form.OnMouseUp;
+    if (handler) backend::Guarded([&] { handler(TMouseButton::mbLeft, KeyShiftState(), cursor.x, cursor.y); });
+}
+
+void HandleMouseMove(HWND__& state, WPARAM flags, LPARAM position) {
+    const int x = GET_X_LPARAM(position);  // signed: the held pointer can be left of or above the window
+    const int y = GET_Y_LPARAM(position);
+    if (state.form.OnMouseMove) backend::Guarded([&] { state.form.OnMouseMove(ShiftState(flags), x, y); });
 }
 
 void HandleKeyDown(HWND__& state, WPARAM virtualKey) {
     WORD key = static_cast<WORD>(virtualKey);
-    if (state.form.OnKeyDown) Guarded([&] { state.form.OnKeyDown(key, KeyShiftState()); });
+    if (state.form.OnKeyDown) backend::Guarded([&] { state.form.OnKeyDown(key, KeyShiftState()); });
 }
 
 void HandleMenuCommand(HWND__& state, UINT command) {
     const TMainMenu* menu = state.form.Menu;
     if (!menu || command < kFirstMenuCommand || command - kFirstMenuCommand >= menu->Items.size()) return;
     TMenuItem* item = menu->Items[command - kFirstMenuCommand];
-    if (item->OnClick) Guarded(item->OnClick);
+    if (item->OnClick) backend::Guarded(item->OnClick);
 }
 
 void HandlePaint(HWND__& state) {
-    if (state.form.OnPaintMessage) Guarded(state.form.OnPaintMessage);
+    if (state.form.OnPaintMessage) backend::Guarded(state.form.OnPaintMessage);
     else ::ValidateRect(state.native, nullptr);
 }
 
@@ -168,10 +156,7 @@ LRESULT CALLBACK WindowProcedure(::HWND native, UINT message, WPARAM wParam, LPA
     case WM_RBUTTONUP: HandleMouseButton(*state, TMouseButton::mbRight, false, wParam, lParam); return 0;
     case WM_MBUTTONUP: HandleMouseButton(*state, TMouseButton::mbMiddle, false, wParam, lParam); return 0;
     case WM_CAPTURECHANGED: HandleCaptureLost(*state); return 0;
-    case WM_MOUSEMOVE:
-        if (state->form.OnMouseMove)
-            Guarded([&] { state->form.OnMouseMove(ShiftState(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); });
-        return 0;
+    case WM_MOUSEMOVE: HandleMouseMove(*state, wParam, lParam); return 0;
     case WM_KEYDOWN: HandleKeyDown(*state, wParam); return 0;
     case WM_SYSKEYDOWN:
         // Alt combinations reach the form too; the system then still opens

@@ -1,9 +1,6 @@
 #include "platform/winapi.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "win32_api.h"
 
 namespace platform {
 

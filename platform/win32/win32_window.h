@@ -6,13 +6,7 @@
 // macros, which would rewrite our constants of the same names.
 #include "platform/forms.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "win32_api.h"
 // The toolkit's backend::CreateWindow is ours, not the system's A/W macro.
 #undef CreateWindow
 
