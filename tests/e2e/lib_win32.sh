@@ -15,3 +15,24 @@ cleanup() {
     wineserver -k 2>/dev/null || true
     rm -rf "$WORK"
 }
+
+# Starts the program on one large triangle facing the viewer: filled it
+# lights many pixels, outlined or turned edge-on few. Sets MAIN, CLIENT
+# and FILLED, the lit pixels of the first frames.
+start_on_big_triangle() {
+    local dir
+    dir=$(sample_dir textyr1.bmp textyr2.bmp)
+    printf '3\n0 -3 -2\n0 3 -2\n0 0 3\n1\n0 1 2\n' >"$dir/man"
+    start_viewer "$dir"
+    MAIN=$(main_window)
+    CLIENT=$(client_window "$MAIN")
+    snapshot filled
+    FILLED=$(lit_pixels "$WORK/filled.png")
+    [ "$FILLED" -gt 10000 ] || fail "only $FILLED lit pixels for the triangle"
+}
+
+# snapshot NAME: the client area once the last input has shown, in $WORK/NAME.png.
+snapshot() {
+    sleep 0.5
+    screenshot "$CLIENT" "$WORK/$1.png"
+}
