@@ -271,4 +271,33 @@ TEST_F(Frame, WireframeLightsFarFewerPixelsThanFilled) {
     EXPECT_EQ(LitPixels(), filled);
 }
 
+DWORD fakeTicks = 0;
+DWORD FakeClock() { return fakeTicks; }
+
+// Frames at the ticks given, then the caption they leave.
+std::string CaptionAfterFramesAt(DWORD ticks) {
+    fakeTicks = ticks;
+    for (int i = 0; i < 5; ++i) {
+        Application.ProcessMessages();
+        usleep(5000);
+    }
+    return frmGL->Caption();
+}
+
+TEST_F(Frame, CaptionShowsTheTrianglesAndTheRateOfTheRefreshingFrame) {
+    Show(kBigFace);
+    FrameClock = FakeClock;
+    struct RealClockAfterwards {
+        ~RealClockAfterwards() { FrameClock = GetTickCount; }
+    } restore;
+    const std::string credit = "3D Prog by Tarquent (spinview@example.org)  Triangles: 1  Fps: ";
+    CaptionAfterFramesAt(4294966800u);
+    CaptionAfterFramesAt(4294966860u);
+    // 160 ms after the last refresh; the rate is that of the last 100 ms.
+    EXPECT_EQ(CaptionAfterFramesAt(4294966960u), credit + "10.0000");
+    EXPECT_EQ(CaptionAfterFramesAt(4294967060u), credit + "10.0000");  // exactly 100 ms: kept
+    EXPECT_EQ(CaptionAfterFramesAt(4294967061u), credit + "1000.0000");
+    EXPECT_EQ(CaptionAfterFramesAt(5), credit + " 4.1667");  // across the wrap of the tick count
+}
+
 }  // namespace

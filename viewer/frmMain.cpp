@@ -2,6 +2,8 @@
 
 #include "platform/gl.h"
 #include "platform/winapi.h"
+#include "viewer/PointerControl.h"
+#include "viewer/StatusCaption.h"
 
 using namespace platform;
 
@@ -13,6 +15,10 @@ float SpinAngle = 0.0f;
 float TiltAngle = 0.0f;
 std::int32_t LastX = 0;
 std::int32_t LastY = 0;
+double LastFrameTime = 0;
+double LastCaptionTime = 0;
+std::string FpsText;
+DWORD (*FrameClock)() = GetTickCount;
 
 TfrmGL::TfrmGL() {
     ClientWidth = 632;
@@ -31,6 +37,10 @@ TfrmGL::TfrmGL() {
     Menu = &MainMenu1;
     OnCreate = [this] { FormCreate(); };
     OnDestroy = [this] { FormDestroy(); };
+    OnKeyDown = [this](WORD& key, TShiftState shift) { FormKeyDown(key, shift); };
+    OnMouseDown = [this](TMouseButton button, TShiftState shift, int x, int y) { FormMouseDown(button, shift, x, y); };
+    OnMouseMove = [this](TShiftState shift, int x, int y) { FormMouseMove(shift, x, y); };
+    OnMouseUp = [this](TMouseButton button, TShiftState shift, int x, int y) { FormMouseUp(button, shift, x, y); };
     OnPaintMessage = [this] { PaintFrame(); };
 }
 
@@ -99,8 +109,32 @@ void TfrmGL::PaintFrame() {
     glPopMatrix();
     SwapBuffers(DeviceContext);
     EndPaint(Handle(), &paint);
-
+    MeterFrame();
     InvalidateRect(Handle(), nullptr, 0);
+}
+
+// Formats and allocates only on a refresh, not on every frame.
+void TfrmGL::MeterFrame() {
+    double rate = 0;
+    if (!MeterStep(static_cast<double>(FrameClock()), LastFrameTime, LastCaptionTime, rate)) return;
+    FpsText = FormatFps(rate);
+    SetCaption(CaptionText(TheMesh ? TheMesh->FaceCount : 0, FpsText));
+}
+
+void TfrmGL::FormKeyDown(WORD& key, TShiftState) {
+    if (key == VK_ESCAPE) Close();
+}
+
+void TfrmGL::FormMouseDown(TMouseButton button, TShiftState, int, int) {
+    PointerDown({Dragging, SpinAngle, TiltAngle, LastX, LastY}, button);
+}
+
+void TfrmGL::FormMouseMove(TShiftState, int x, int y) {
+    PointerMove({Dragging, SpinAngle, TiltAngle, LastX, LastY}, x, y);
+}
+
+void TfrmGL::FormMouseUp(TMouseButton, TShiftState, int, int) {
+    PointerUp({Dragging, SpinAngle, TiltAngle, LastX, LastY});
 }
 
 void TfrmGL::FormDestroy() {

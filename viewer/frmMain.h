@@ -18,6 +18,10 @@ public:
     void FormCreate();
     void FormDestroy();
     void PaintFrame();
+    void FormKeyDown(platform::WORD& key, platform::TShiftState shift);
+    void FormMouseDown(platform::TMouseButton button, platform::TShiftState shift, int x, int y);
+    void FormMouseMove(platform::TShiftState shift, int x, int y);
+    void FormMouseUp(platform::TMouseButton button, platform::TShiftState shift, int x, int y);
 
     // The menu bar: six commands on the bar itself, no drop-downs.
     platform::TMainMenu MainMenu1;
@@ -37,6 +41,7 @@ public:
 private:
     void ConfigurePixelFormat();
     void InitRenderState();
+    void MeterFrame();
 
     platform::HDC DeviceContext = nullptr;
     platform::HGLRC RenderContext = nullptr;
@@ -51,3 +56,9 @@ extern float SpinAngle;  // degrees about the model's Z axis
 extern float TiltAngle;  // degrees about the model's Y axis
 extern std::int32_t LastX;
 extern std::int32_t LastY;
+// The frame-rate meter: tick times in milliseconds and the rate last shown.
+extern double LastFrameTime;
+extern double LastCaptionTime;
+extern std::string FpsText;
+// The meter's tick source, GetTickCount unless a test drives it.
+extern platform::DWORD (*FrameClock)();

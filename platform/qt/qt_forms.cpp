@@ -174,13 +174,30 @@ void HWND__::MouseButton(QEvent::Type type, Qt::MouseButton button, Qt::MouseBut
     if (button == Qt::RightButton) which = TMouseButton::mbRight;
     else if (button == Qt::MiddleButton) which = TMouseButton::mbMiddle;
     else if (button != Qt::LeftButton) return;
+    if (button == Qt::LeftButton) pointerHeld = type != QEvent::MouseButtonRelease;
+    lastPointer = position;
     const TMouseEvent& handler = type == QEvent::MouseButtonRelease ? form.OnMouseUp : form.OnMouseDown;
     if (handler) Guarded([&] { handler(which, ShiftState(modifiers, buttons), Pixel(position.x()), Pixel(position.y())); });
 }
 
 void HWND__::MouseMoved(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPointF position) {
+    // A hold that ended unseen, say while the window was unmapped.
+    if (pointerHeld && !(buttons & Qt::LeftButton)) HoldCancelled();
+    lastPointer = position;
     if (form.OnMouseMove)
         Guarded([&] { form.OnMouseMove(ShiftState(modifiers, buttons), Pixel(position.x()), Pixel(position.y())); });
+}
+
+// The form sees a hold the window system took away as the left button's
+// release, once.
+void HWND__::HoldCancelled() {
+    if (!pointerHeld) return;
+    pointerHeld = false;
+    if (form.OnMouseUp)
+        Guarded([&] {
+            form.OnMouseUp(TMouseButton::mbLeft, ShiftState(QGuiApplication::keyboardModifiers(), {}),
+                           Pixel(lastPointer.x()), Pixel(lastPointer.y()));
+        });
 }
 
 void HWND__::CloseRequested() { form.Close(); }
@@ -191,17 +208,17 @@ bool ClientWindow::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::Expose:
         if (isExposed()) owner_.Invalidate();
+        else owner_.HoldCancelled();
         return true;
     case QEvent::UpdateRequest:
         owner_.Paint();
         return true;
-    case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
+        return true;  // follows the second press, which came as a press
+    case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        const QEvent::Type type = event->type() == QEvent::MouseButtonRelease ? QEvent::MouseButtonRelease
-                                                                              : QEvent::MouseButtonPress;
-        owner_.MouseButton(type, mouse->button(), mouse->buttons(), mouse->modifiers(), mouse->position());
+        owner_.MouseButton(event->type(), mouse->button(), mouse->buttons(), mouse->modifiers(), mouse->position());
         return true;
     }
     case QEvent::MouseMove: {
@@ -214,6 +231,13 @@ bool ClientWindow::event(QEvent* event) {
         owner_.KeyPressed(key->key(), key->modifiers());
         return true;
     }
+    // The hold ends with the focus, when a modal box opens or the window goes.
+    case QEvent::FocusOut:
+    case QEvent::WindowBlocked:
+    case QEvent::UngrabMouse:
+    case QEvent::Hide:
+        owner_.HoldCancelled();
+        return QWindow::event(event);
     default:
         return QWindow::event(event);
     }

@@ -36,6 +36,7 @@ struct HWND__ {
     void MouseButton(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
                      Qt::KeyboardModifiers modifiers, QPointF position);
     void MouseMoved(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPointF position);
+    void HoldCancelled();
     void CloseRequested();
 
     TForm& form;
@@ -46,6 +47,10 @@ struct HWND__ {
     HDC__ dc{this};
     bool invalid = true;
     bool paintPosted = false;
+    // From a left press to its release; X11's implicit grab holds the
+    // pointer for the client window meanwhile.
+    bool pointerHeld = false;
+    QPointF lastPointer;
 };
 
 class ClientWindow final : public QWindow {

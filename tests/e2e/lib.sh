@@ -55,6 +55,24 @@ window_height() { xwininfo -id "$1" | awk '/Height:/ {print $2}'; }
 window_x() { xwininfo -id "$1" | awk '/Absolute upper-left X:/ {print $4}'; }
 window_y() { xwininfo -id "$1" | awk '/Absolute upper-left Y:/ {print $4}'; }
 
+# pointer_to CLIENT X Y: moves the pointer to a position in the client
+# area's coordinates, which may lie outside it.
+pointer_to() { xdotool mousemove -- $(($(window_x "$1") + $2)) $(($(window_y "$1") + $3)); }
+
+# drag CLIENT X Y X Y...: presses the left button at the first position,
+# moves through the others and releases it at the last.
+drag() {
+    local client=$1
+    pointer_to "$client" "$2" "$3"
+    shift 3
+    xdotool mousedown 1
+    while [ $# -ge 2 ]; do
+        pointer_to "$client" "$1" "$2"
+        shift 2
+    done
+    xdotool mouseup 1
+}
+
 # wait_window MIN_WIDTH MAX_WIDTH: the first visible window of the viewer
 # whose width lies in the range (the main window or a message box).
 wait_window() {

@@ -17,6 +17,12 @@ expect_box() {
     sleep 1
     viewer_running || fail "the program stopped after the box"
     [ -z "$(message_box_if_any)" ] || fail "a second box appeared"
+    # Frames run on after the box and keep rewriting the caption: the rate
+    # is that of a later frame, not the first one's, 1000 over the uptime in ms.
+    local title
+    title=$(caption "$main")
+    [[ "$title" =~ ^"3D Prog by Tarquent ("[^\)]+")  Triangles: 0  Fps: "\ *[1-9][0-9]*\.[0-9]{4}$ ]] ||
+        fail "caption after the box is '$title'"
     screenshot "$(client_window "$main")" "$WORK/after.png"
     [ "$(lit_pixels "$WORK/after.png")" -eq 0 ] || fail "the empty scene is not black"
     kill "$VIEWER_PID"

@@ -1,0 +1,95 @@
+#!/bin/bash
+# Turning the model with the left button, one degree a pixel: also outside
+# the window, ended by any release or when the window system cancels the
+# hold; the other buttons start no drag. Escape ends the program.
+. "$(dirname "$0")/lib.sh"
+
+start_viewer "$(sample_dir)"
+main=$(main_window)
+client=$(client_window "$main")
+sleep 1
+
+shot() {
+    sleep 0.5
+    screenshot "$client" "$WORK/$1.png"
+}
+# Turned by whole turns, the same picture but for a few rounded pixels.
+same() { [ "$(difference_percent "$WORK/$1.png" "$WORK/$2.png")" -eq 0 ] || fail "$3"; }
+differ() { [ "$(difference_percent "$WORK/$1.png" "$WORK/$2.png")" -ge 3 ] || fail "$3"; }
+
+shot front
+drag "$client" 300 200 330 200 360 200 390 200
+shot turned
+differ front turned "a drag of 90 pixels to the right left the picture as it was"
+drag "$client" 390 200 300 200
+shot back
+same front back "dragging back did not restore the picture"
+
+# Out to the right (450 degrees), out to the left (back to 0) and in again
+# (90): every move counts, without a jump.
+pointer_to "$client" 300 200
+xdotool mousedown 1
+pointer_to "$client" 750 200
+shot right_outside
+pointer_to "$client" -60 200
+shot left_outside
+pointer_to "$client" 390 200
+xdotool mouseup 1
+shot returned
+same turned right_outside "moves right of the window did not turn"
+same front left_outside "moves left of the window did not turn"
+same turned returned "the drag jumped on its way back into the window"
+
+# Released outside: the moves that follow turn nothing.
+pointer_to "$client" 390 200
+xdotool mousedown 1
+pointer_to "$client" 750 200
+xdotool mouseup 1
+pointer_to "$client" 300 200
+pointer_to "$client" 100 300
+shot released_outside
+same turned released_outside "moves after a release outside the window still turn"
+
+# The right and middle buttons start no drag, and their release ends one.
+for button in 3 2; do
+    pointer_to "$client" 300 200
+    xdotool mousedown "$button"
+    pointer_to "$client" 390 200
+    xdotool mouseup "$button"
+    pointer_to "$client" 300 200
+    xdotool mousedown 1 mousedown "$button" mouseup "$button"
+    pointer_to "$client" 390 200
+    xdotool mouseup 1
+    shot other_$button
+    same turned other_$button "button $button turned the model or did not end the drag"
+done
+
+# Down turns about the horizontal axis; up again restores.
+drag "$client" 300 200 300 290
+shot tilted
+differ turned tilted "a drag of 90 pixels down left the picture as it was"
+drag "$client" 300 290 300 200
+shot untilted
+same turned untilted "dragging up again did not restore the picture"
+
+# The window system takes the hold away: the window disappears during a
+# drag, and the release happens elsewhere.
+pointer_to "$client" 300 200
+xdotool mousedown 1
+pointer_to "$client" 390 200
+shot held
+xdotool windowunmap --sync "$main"
+xdotool mouseup 1
+xdotool windowmap --sync "$main"
+pointer_to "$client" 300 200
+pointer_to "$client" 200 300
+shot cancelled
+same held cancelled "moves after the hold was cancelled still turn"
+
+# Escape after the clicks, which moved the focus into the client area.
+xdotool windowfocus --sync "$main"
+xdotool key Escape
+wait_viewer_exit >"$WORK/status"
+status=$(cat "$WORK/status")
+[ "$status" -eq 0 ] || fail "exit status $status after Escape"
+echo "PASS"

@@ -1,0 +1,15 @@
+#!/bin/bash
+# Escape ends the program cleanly; every other key leaves it running.
+. "$(dirname "$0")/lib.sh"
+
+start_viewer "$(sample_dir)"
+main=$(main_window)
+xdotool windowfocus --sync "$main"
+xdotool key a Return space Tab F1 Left BackSpace ctrl+c Delete
+sleep 0.5
+viewer_running || fail "a key other than Escape ended the program"
+xdotool key Escape
+wait_viewer_exit >"$WORK/status"
+status=$(cat "$WORK/status")
+[ "$status" -eq 0 ] || fail "exit status $status after Escape"
+echo "PASS"
