@@ -4,3 +4,8 @@ set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
+
+# The unit and rendering tests again under the sanitizers, then each
+# fuzzer for two minutes.
+"$SPINVIEW_ROOT/scripts/test-sanitizers.sh"
+"$SPINVIEW_ROOT/scripts/fuzz.sh"

@@ -1,0 +1,219 @@
+// Files a user might be handed in place of the real ones: each gets its
+// error or a defined safe result, never a crash, a hang or a huge allocation.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include "bitmap_fixture.h"
+#include "mesh/Mesh.h"
+#include "texture/TextureGL.h"
+
+using namespace platform;
+
+namespace {
+
+// Far below what the machine has, so that no case can take gigabytes even
+// if a size check were missing.
+constexpr std::uint64_t kMemoryLimit = std::uint64_t{64} << 20;
+
+std::optional<std::string> Load(TGLMesh1& mesh, std::string_view text) {
+    TMemorySource source(text);
+    TTextReader reader(source);
+    try {
+        mesh.ReadFromText(reader, kMemoryLimit);
+    } catch (const Exception& error) {
+        return error.Message();
+    }
+    return std::nullopt;
+}
+
+// The text with every '_' made a NUL byte.
+std::string WithNuls(std::string text) {
+    std::replace(text.begin(), text.end(), '_', '\0');
+    return text;
+}
+
+std::string Repeat(std::string_view text, int times) {
+    std::string result;
+    for (int i = 0; i < times; ++i) result += text;
+    return result;
+}
+
+struct HostileMesh {
+    const char* name;
+    std::string text;
+    std::int32_t vertexCount;
+    std::int32_t faceCount;
+    std::size_t facesHeld;
+    const char* error;  // nullptr: loads
+};
+
+class HostileMeshes : public testing::TestWithParam<HostileMesh> {};
+
+TEST_P(HostileMeshes, GiveTheirErrorOrASafeMesh) {
+    const HostileMesh& c = GetParam();
+    TGLMesh1 mesh;
+    EXPECT_EQ(Load(mesh, c.text), c.error ? std::optional<std::string>(c.error) : std::nullopt);
+    EXPECT_EQ(mesh.VertexCount, c.vertexCount);
+    EXPECT_EQ(mesh.FaceCount, c.faceCount);
+    EXPECT_EQ(mesh.Faces.size(), c.facesHeld);
+    // A failed load keeps the counts as read, but only what was filled.
+    if (!c.error) {
+        EXPECT_EQ(mesh.Vertices.size(), static_cast<std::size_t>(std::max(mesh.VertexCount, 0)));
+    }
+    for (const TMeshFace& face : mesh.Faces)
+        for (const auto corner : face.Corners) EXPECT_LT(corner, mesh.VertexCount);
+}
+
+const std::string kVertices3 = "3\n0 0 0\n1 0 0\n0 1 0\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Hostile, HostileMeshes,
+    testing::Values(
+        // 2^27 + 1 vertices of 32 bytes: 2^32 + 32 bytes, 32 if counted in 32 bits.
+        HostileMesh{"VertexBytesOverflow32Bits", "134217729\n", 134217729, 0, 0, "Out of memory"},
+        // 20-byte faces: 214748365 of them take 2^32 + 4 bytes.
+        HostileMesh{"FaceBytesOverflow32Bits", "1\n0 0 0\n214748365\n", 1, 214748365, 0, "Out of memory"},
+        // Counts whose byte size would pass 2^64 lie beyond the integers.
+        HostileMesh{"CountBeyondTheIntegers", "576460752303423488\n", 0, 0, 0, "Invalid numeric input"},
+        HostileMesh{"HugeCountWithoutRecords", "50000000\n", 50000000, 0, 0, "Out of memory"},
+        HostileMesh{"LargeCountWithoutRecordsLoadsZeros", "1000000\n", 1000000, 0, 0, nullptr},
+        HostileMesh{"LargeFaceCountWithoutRecordsLoadsZeros", "1\n0 0 0\n1000000\n", 1, 1000000, 1000000, nullptr},
+        HostileMesh{"NegativeFaceCount", kVertices3 + "-5\n0 1 2\n", 3, -5, 0, nullptr},
+        HostileMesh{"IndexOfTheLastVertex", "65536\n" + Repeat("0 0 0\n", 65536) + "1\n65535 0 1\n", 65536, 1, 1,
+                    nullptr},
+        HostileMesh{"Index65535", kVertices3 + "1\n0 1 65535\n", 3, 1, 0,
+                    "Vertex index 65535 of face 0 is out of range"},
+        HostileMesh{"IndexWrappingToVertexCount", kVertices3 + "1\n65539 1 2\n", 3, 1, 0,
+                    "Vertex index 3 of face 0 is out of range"},
+        // The 33rd digit is the next number's text, and the line skip drops it.
+        HostileMesh{"IntegerOf33Characters", std::string(32, '0') + "3\n0\n", 0, 0, 0, nullptr},
+        HostileMesh{"IntegerOfAMillionCharacters", std::string(1000000, '1') + "\n0\n", 0, 0, 0,
+                    "Invalid numeric input"},
+        HostileMesh{"NulBytesAreBlanks", WithNuls("3_\n0_0 0\n1 0 0_\n0 1 0\n_1\n0_1_2_\n"), 3, 1, 1, nullptr},
+        HostileMesh{"CtrlZInsideTheVertexCount", "1\x1a" "2\n", 1, 0, 0, nullptr},
+        HostileMesh{"CtrlZInsideACoordinate", "3\n0 0 0\n1 0 0\n0 1\x1a" "5 0\n1\n0 1 2\n", 3, 0, 0, nullptr},
+        HostileMesh{"CarriageReturnsInsideALine", "3\r\r0 0 0\n1 0 0\n0 1 0\n1\n0 1 2\n", 3, 0, 0, nullptr},
+        HostileMesh{"NotANumber", "1\nnan 0 0\n0\n", 1, 0, 0, "Invalid numeric input"},
+        HostileMesh{"Infinity", "1\n0 inf 0\n0\n", 1, 0, 0, "Invalid numeric input"},
+        HostileMesh{"HexadecimalReal", "1\n0 0 0x1p3\n0\n", 1, 0, 0, "Invalid numeric input"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HostileMesh, RealsBeyondTheSingleRangeLoadAndDraw) {
+    TGLMesh1 mesh;
+    ASSERT_EQ(Load(mesh, "3\n1e999 -1e999 3.5e38\n1e-50 4.9e-324 0\n0 1 0\n1\n0 1 2\n"), std::nullopt);
+    const float inf = INFINITY;
+    EXPECT_EQ(mesh.Vertices[0].Position, (TVector3{inf, -inf, inf}));
+    EXPECT_EQ(mesh.Vertices[1].Position, (TVector3{0, 0, 0}));
+    // The normals of such a face are not numbers, but computing them must
+    // not fault and drawing hands them on as they are.
+    EXPECT_TRUE(std::isnan(mesh.Faces[0].Normal[0]));
+}
+
+TEST(HostileMesh, ARunOfAMillionDigitsInARecordIsCutAndTheLineDropped) {
+    TGLMesh1 mesh;
+    ASSERT_EQ(Load(mesh, "2\n" + std::string(1000000, '0') + "5 9 9\n1 2 3\n0\n"), std::nullopt);
+    EXPECT_EQ(mesh.Vertices[0].Position, (TVector3{0, 0, 0}));
+    EXPECT_EQ(mesh.Vertices[1].Position, (TVector3{1, 2, 3}));
+}
+
+// A private folder for files that must exist on disk.
+class HostileFile : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "spinview-hostile-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string Path(const char* name) const { return (dir_ / name).string(); }
+
+    static std::optional<std::string> LoadFile(TGLMesh1& mesh, const std::string& name) {
+        try {
+            mesh.LoadFromFile(name);
+        } catch (const Exception& error) {
+            return error.Message();
+        }
+        return std::nullopt;
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(HostileFile, MeshThatIsNoRegularFileIsRefusedWithoutReading) {
+    std::filesystem::create_directory(Path("directory"));
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);  // opening it must not wait for a writer
+    std::filesystem::create_symlink("/dev/zero", Path("endless"));
+    for (const char* name : {"directory", "fifo", "endless"}) {
+        TGLMesh1 mesh;
+        EXPECT_EQ(LoadFile(mesh, Path(name)), std::optional<std::string>("File access denied")) << name;
+        EXPECT_EQ(mesh.VertexCount, 0) << name;
+        EXPECT_TRUE(mesh.Faces.empty()) << name;
+    }
+}
+
+TEST_F(HostileFile, AGigabyteOfBlanksIsSkippedToTheMeshBehindIt) {
+    // Sparse: the file system hands back NUL bytes, which read as blanks.
+    const std::string name = Path("man");
+    const std::string mesh3 = kVertices3 + "1\n0 1 2\n";
+    {
+        std::ofstream file(name, std::ios::binary);
+        file.seekp(std::streamoff{1} << 30);
+        file << mesh3;
+    }
+    ASSERT_EQ(std::filesystem::file_size(name), (std::uintmax_t{1} << 30) + mesh3.size());
+    TGLMesh1 mesh;
+    EXPECT_EQ(LoadFile(mesh, name), std::nullopt);
+    EXPECT_EQ(mesh.VertexCount, 3);
+    EXPECT_EQ(mesh.FaceCount, 1);
+    std::filesystem::resize_file(name, std::uintmax_t{1} << 30);
+    EXPECT_EQ(LoadFile(mesh, name), std::nullopt);
+    EXPECT_EQ(mesh.VertexCount, 0);
+    EXPECT_EQ(mesh.FaceCount, 0);
+}
+
+struct HostileBitmap {
+    const char* name;
+    std::int32_t width, height;
+    std::size_t areaBytes;
+    std::uint16_t bitCount;
+    bool uploaded;  // whether the upload gets an image
+};
+
+class HostileBitmaps : public testing::TestWithParam<HostileBitmap> {};
+
+TEST_P(HostileBitmaps, UploadOnlyWhatThePixelsBack) {
+    const HostileBitmap& c = GetParam();
+    const fixture::Bytes file = fixture::BitmapFile(c.width, c.height, fixture::Bytes(c.areaBytes), "BM", c.bitCount);
+    TMemorySource source(file);
+    int reports = 0;
+    const std::optional<TBitmapPixels> pixels = ReadBitmapPixels(source, kMemoryLimit, [&] { ++reports; });
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(reports, 0);
+    EXPECT_EQ(pixels->Size, c.areaBytes);
+    EXPECT_EQ(UploadImage(pixels->Width, pixels->Height, pixels->Size).has_value(), c.uploaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hostile, HostileBitmaps,
+    testing::Values(
+        // 65536 x 21846 x 3 = 2^32 + 2^17: 131072 bytes if counted in 32 bits.
+        HostileBitmap{"WidthTimesHeightTimes3Overflows32Bits", 65536, 21846, 131072, 24, false},
+        HostileBitmap{"HeightIntMin", 4, INT_MIN, 4096, 24, false},
+        HostileBitmap{"Claims16384SquaredWithNoPixels", 16384, 16384, 0, 24, false},
+        HostileBitmap{"TruncatedByOneByte", 16, 16, 767, 24, false},
+        // Beyond any texture size limit of ours, but backed by its pixels:
+        // the driver refuses the size and reads nothing.
+        HostileBitmap{"WiderThanTheTextureLimit", 65536, 1, 196608, 24, true},
+        HostileBitmap{"EightBitReadAsTriples", 16, 16, 1024 + 256, 8, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
