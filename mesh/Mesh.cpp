@@ -102,7 +102,7 @@ void TGLMesh1::LoadFromFile(const std::string& name) {
 }
 
 void TGLMesh1::ReadFromText(platform::TTextReader& reader) {
-    ReadFromText(reader, platform::AvailablePhysicalMemory());
+    ReadFromText(reader, platform::FileDataMemoryLimit());
 }
 
 void TGLMesh1::ReadFromText(platform::TTextReader& reader, std::uint64_t memoryLimit) {

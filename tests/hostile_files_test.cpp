@@ -13,6 +13,7 @@
 
 #include "bitmap_fixture.h"
 #include "mesh/Mesh.h"
+#include "platform/system.h"
 #include "texture/TextureGL.h"
 
 using namespace platform;
@@ -122,6 +123,20 @@ TEST(HostileMesh, ARunOfAMillionDigitsInARecordIsCutAndTheLineDropped) {
     ASSERT_EQ(Load(mesh, "2\n" + std::string(1000000, '0') + "5 9 9\n1 2 3\n0\n"), std::nullopt);
     EXPECT_EQ(mesh.Vertices[0].Position, (TVector3{0, 0, 0}));
     EXPECT_EQ(mesh.Vertices[1].Position, (TVector3{1, 2, 3}));
+}
+
+TEST(HostileMesh, TheLargestCountIsOutOfMemoryWithinTheDefaultLimit) {
+    // 2^31 - 1 vertices of 32 bytes: 64 GiB.
+    if (FileDataMemoryLimit() >= (std::uint64_t{1} << 36)) GTEST_SKIP() << "this machine could hold them";
+    TMemorySource source{std::string_view("2147483647\n")};
+    TTextReader reader(source);
+    TGLMesh1 mesh;
+    try {
+        mesh.ReadFromText(reader);
+        ADD_FAILURE() << "loaded";
+    } catch (const EOutOfMemory& error) {
+        EXPECT_EQ(error.Message(), "Out of memory");
+    }
 }
 
 // A private folder for files that must exist on disk.

@@ -12,7 +12,7 @@ void ShowInvalidBitmap() { platform::MessageBoxA(nullptr, "Invalid Bitmap", "Err
 
 std::optional<TBitmapPixels> LoadBitmapPixels(const std::string& name) {
     platform::TFileSource file(name);
-    return ReadBitmapPixels(file, platform::AvailablePhysicalMemory());
+    return ReadBitmapPixels(file, platform::FileDataMemoryLimit());
 }
 
 void TTextureGL::LoadFromFile(const std::string& name) {
