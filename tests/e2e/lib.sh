@@ -115,6 +115,17 @@ difference_percent() {
 
 caption() { xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
 
+# Waits for the first frame, which writes the caption; the caption.
+wait_caption() {
+    local title
+    for _ in $(seq 300); do
+        title=$(caption "$1")
+        [ -n "$title" ] && echo "$title" && return
+        sleep 0.1
+    done
+    fail "no frame has written the caption"
+}
+
 # The text of a message box, read off the screen as a user would.
 box_text() {
     xwd -silent -id "$1" | convert xwd:- -colorspace Gray -resize 300% "$WORK/box.png"

@@ -8,6 +8,7 @@
 triangles=$(awk 'NR == 1 { n = $1 } NR == n + 2 { print $1; exit }' "$SAMPLE/man")
 start_viewer "$(sample_dir)"
 main=$(main_window)
+wait_caption "$main" >/dev/null
 sleep 1
 pattern="^3D Prog by Tarquent \([a-z.@]+\)  Triangles: $triangles  Fps: ( *[0-9]+\.[0-9]{4})\$"
 title=$(caption "$main")

@@ -6,6 +6,7 @@
 
 start_viewer "$(sample_dir)"
 main=$(main_window)
+wait_caption "$main" >/dev/null
 client=$(client_window "$main")
 sleep 1
 
@@ -73,18 +74,22 @@ shot untilted
 same turned untilted "dragging up again did not restore the picture"
 
 # The window system takes the hold away: the window disappears during a
-# drag, and the release happens elsewhere.
-pointer_to "$client" 300 200
-xdotool mousedown 1
-pointer_to "$client" 390 200
-shot held
-xdotool windowunmap --sync "$main"
-xdotool mouseup 1
-xdotool windowmap --sync "$main"
-pointer_to "$client" 300 200
-pointer_to "$client" 200 300
-shot cancelled
-same held cancelled "moves after the hold was cancelled still turn"
+# drag, and the release happens elsewhere. Wine does not tell the Windows
+# program when the X server ends the hold this way, so only the native
+# program runs this part.
+if [[ "$SPINVIEW" != *.exe ]]; then
+    pointer_to "$client" 300 200
+    xdotool mousedown 1
+    pointer_to "$client" 390 200
+    shot held
+    xdotool windowunmap --sync "$main"
+    xdotool mouseup 1
+    xdotool windowmap --sync "$main"
+    pointer_to "$client" 300 200
+    pointer_to "$client" 200 300
+    shot cancelled
+    same held cancelled "moves after the hold was cancelled still turn"
+fi
 
 # Escape after the clicks, which moved the focus into the client area.
 xdotool windowfocus --sync "$main"

@@ -4,6 +4,7 @@
 
 start_viewer "$(sample_dir)"
 main=$(main_window)
+wait_caption "$main" >/dev/null
 xdotool windowfocus --sync "$main"
 xdotool key a Return space Tab F1 Left BackSpace ctrl+c Delete
 sleep 0.5
