@@ -11,8 +11,10 @@
 namespace {
 
 // Well under the fuzzer's own malloc limit, so that a huge count is caught
-// by the loader's check and not by the fuzzer.
-constexpr std::uint64_t kMemoryLimit = std::uint64_t{64} << 20;
+// by the loader's check and not by the fuzzer; room for more than 65536
+// vertices, so that every 16-bit index can be a valid one, and no more, so
+// that a large count costs milliseconds rather than a second.
+constexpr std::uint64_t kMemoryLimit = std::uint64_t{4} << 20;
 
 // Hands out the text in pieces of a fixed size, as a slow file would.
 class TChunkedSource final : public platform::TByteSource {
