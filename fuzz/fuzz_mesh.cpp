@@ -33,9 +33,11 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
+// What drawing relies on, even after a load that failed part-way.
 void CheckCornersBelowVertexCount(const TGLMesh1& mesh) {
     for (const TMeshFace& face : mesh.Faces)
-        for (const std::uint16_t corner : face.Corners) Check(corner < mesh.VertexCount);
+        for (const std::uint16_t corner : face.Corners)
+            Check(corner < mesh.VertexCount && corner < mesh.Vertices.size());
 }
 
 void CheckLoaded(const TGLMesh1& mesh) {

@@ -13,27 +13,18 @@
 
 #include "bitmap_fixture.h"
 #include "mesh/Mesh.h"
+#include "mesh_loading.h"
 #include "platform/system.h"
 #include "texture/TextureGL.h"
 
 using namespace platform;
+using namespace meshtest;
 
 namespace {
 
-// Far below what the machine has, so that no case can take gigabytes even
+// Far below what the machine has, so that no bitmap can take gigabytes even
 // if a size check were missing.
 constexpr std::uint64_t kMemoryLimit = std::uint64_t{64} << 20;
-
-std::optional<std::string> Load(TGLMesh1& mesh, std::string_view text) {
-    TMemorySource source(text);
-    TTextReader reader(source);
-    try {
-        mesh.ReadFromText(reader, kMemoryLimit);
-    } catch (const Exception& error) {
-        return error.Message();
-    }
-    return std::nullopt;
-}
 
 // The text with every '_' made a NUL byte.
 std::string WithNuls(std::string text) {
@@ -47,64 +38,38 @@ std::string Repeat(std::string_view text, int times) {
     return result;
 }
 
-struct HostileMesh {
-    const char* name;
-    std::string text;
-    std::int32_t vertexCount;
-    std::int32_t faceCount;
-    std::size_t facesHeld;
-    const char* error;  // nullptr: loads
-};
-
-class HostileMeshes : public testing::TestWithParam<HostileMesh> {};
-
-TEST_P(HostileMeshes, GiveTheirErrorOrASafeMesh) {
-    const HostileMesh& c = GetParam();
-    TGLMesh1 mesh;
-    EXPECT_EQ(Load(mesh, c.text), c.error ? std::optional<std::string>(c.error) : std::nullopt);
-    EXPECT_EQ(mesh.VertexCount, c.vertexCount);
-    EXPECT_EQ(mesh.FaceCount, c.faceCount);
-    EXPECT_EQ(mesh.Faces.size(), c.facesHeld);
-    // A failed load keeps the counts as read, but only what was filled.
-    if (!c.error) {
-        EXPECT_EQ(mesh.Vertices.size(), static_cast<std::size_t>(std::max(mesh.VertexCount, 0)));
-    }
-    for (const TMeshFace& face : mesh.Faces)
-        for (const auto corner : face.Corners) EXPECT_LT(corner, mesh.VertexCount);
-}
-
 const std::string kVertices3 = "3\n0 0 0\n1 0 0\n0 1 0\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    Hostile, HostileMeshes,
+    Hostile, MeshLoaderCases,
     testing::Values(
         // 2^27 + 1 vertices of 32 bytes: 2^32 + 32 bytes, 32 if counted in 32 bits.
-        HostileMesh{"VertexBytesOverflow32Bits", "134217729\n", 134217729, 0, 0, "Out of memory"},
+        LoadCase{"VertexBytesOverflow32Bits", "134217729\n", 134217729, 0, 0, "Out of memory"},
         // 20-byte faces: 214748365 of them take 2^32 + 4 bytes.
-        HostileMesh{"FaceBytesOverflow32Bits", "1\n0 0 0\n214748365\n", 1, 214748365, 0, "Out of memory"},
+        LoadCase{"FaceBytesOverflow32Bits", "1\n0 0 0\n214748365\n", 1, 214748365, 0, "Out of memory"},
         // Counts whose byte size would pass 2^64 lie beyond the integers.
-        HostileMesh{"CountBeyondTheIntegers", "576460752303423488\n", 0, 0, 0, "Invalid numeric input"},
-        HostileMesh{"HugeCountWithoutRecords", "50000000\n", 50000000, 0, 0, "Out of memory"},
-        HostileMesh{"LargeCountWithoutRecordsLoadsZeros", "1000000\n", 1000000, 0, 0, nullptr},
-        HostileMesh{"LargeFaceCountWithoutRecordsLoadsZeros", "1\n0 0 0\n1000000\n", 1, 1000000, 1000000, nullptr},
-        HostileMesh{"NegativeFaceCount", kVertices3 + "-5\n0 1 2\n", 3, -5, 0, nullptr},
-        HostileMesh{"IndexOfTheLastVertex", "65536\n" + Repeat("0 0 0\n", 65536) + "1\n65535 0 1\n", 65536, 1, 1,
-                    nullptr},
-        HostileMesh{"Index65535", kVertices3 + "1\n0 1 65535\n", 3, 1, 0,
-                    "Vertex index 65535 of face 0 is out of range"},
-        HostileMesh{"IndexWrappingToVertexCount", kVertices3 + "1\n65539 1 2\n", 3, 1, 0,
-                    "Vertex index 3 of face 0 is out of range"},
+        LoadCase{"CountBeyondTheIntegers", "576460752303423488\n", 0, 0, 0, "Invalid numeric input"},
+        LoadCase{"HugeCountWithoutRecords", "50000000\n", 50000000, 0, 0, "Out of memory"},
+        LoadCase{"LargeCountWithoutRecordsLoadsZeros", "1000000\n", 1000000, 0, 0, nullptr},
+        LoadCase{"LargeFaceCountWithoutRecordsLoadsZeros", "1\n0 0 0\n1000000\n", 1, 1000000, 1000000, nullptr},
+        LoadCase{"NegativeFaceCount", kVertices3 + "-5\n0 1 2\n", 3, -5, 0, nullptr},
+        LoadCase{"IndexOfTheLastVertex", "65536\n" + Repeat("0 0 0\n", 65536) + "1\n65535 0 1\n", 65536, 1, 1,
+                 nullptr},
+        LoadCase{"Index65535", kVertices3 + "1\n0 1 65535\n", 3, 1, 0,
+                 "Vertex index 65535 of face 0 is out of range"},
+        LoadCase{"IndexWrappingToVertexCount", kVertices3 + "1\n65539 1 2\n", 3, 1, 0,
+                 "Vertex index 3 of face 0 is out of range"},
         // The 33rd digit is the next number's text, and the line skip drops it.
-        HostileMesh{"IntegerOf33Characters", std::string(32, '0') + "3\n0\n", 0, 0, 0, nullptr},
-        HostileMesh{"IntegerOfAMillionCharacters", std::string(1000000, '1') + "\n0\n", 0, 0, 0,
-                    "Invalid numeric input"},
-        HostileMesh{"NulBytesAreBlanks", WithNuls("3_\n0_0 0\n1 0 0_\n0 1 0\n_1\n0_1_2_\n"), 3, 1, 1, nullptr},
-        HostileMesh{"CtrlZInsideTheVertexCount", "1\x1a" "2\n", 1, 0, 0, nullptr},
-        HostileMesh{"CtrlZInsideACoordinate", "3\n0 0 0\n1 0 0\n0 1\x1a" "5 0\n1\n0 1 2\n", 3, 0, 0, nullptr},
-        HostileMesh{"CarriageReturnsInsideALine", "3\r\r0 0 0\n1 0 0\n0 1 0\n1\n0 1 2\n", 3, 0, 0, nullptr},
-        HostileMesh{"NotANumber", "1\nnan 0 0\n0\n", 1, 0, 0, "Invalid numeric input"},
-        HostileMesh{"Infinity", "1\n0 inf 0\n0\n", 1, 0, 0, "Invalid numeric input"},
-        HostileMesh{"HexadecimalReal", "1\n0 0 0x1p3\n0\n", 1, 0, 0, "Invalid numeric input"}),
+        LoadCase{"IntegerOf33Characters", std::string(32, '0') + "3\n0\n", 0, 0, 0, nullptr},
+        LoadCase{"IntegerOfAMillionCharacters", std::string(1000000, '1') + "\n0\n", 0, 0, 0,
+                 "Invalid numeric input"},
+        LoadCase{"NulBytesAreBlanks", WithNuls("3_\n0_0 0\n1 0 0_\n0 1 0\n_1\n0_1_2_\n"), 3, 1, 1, nullptr},
+        LoadCase{"CtrlZInsideTheVertexCount", "1\x1a" "2\n", 1, 0, 0, nullptr},
+        LoadCase{"CtrlZInsideACoordinate", "3\n0 0 0\n1 0 0\n0 1\x1a" "5 0\n1\n0 1 2\n", 3, 0, 0, nullptr},
+        LoadCase{"CarriageReturnsInsideALine", "3\r\r0 0 0\n1 0 0\n0 1 0\n1\n0 1 2\n", 3, 0, 0, nullptr},
+        LoadCase{"NotANumber", "1\nnan 0 0\n0\n", 1, 0, 0, "Invalid numeric input"},
+        LoadCase{"Infinity", "1\n0 inf 0\n0\n", 1, 0, 0, "Invalid numeric input"},
+        LoadCase{"HexadecimalReal", "1\n0 0 0x1p3\n0\n", 1, 0, 0, "Invalid numeric input"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HostileMesh, RealsBeyondTheSingleRangeLoadAndDraw) {

@@ -1,27 +1,16 @@
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
 
 #include "mesh/Mesh.h"
+#include "mesh_loading.h"
 
 using namespace platform;
+using namespace meshtest;
 
 namespace {
-
-constexpr std::uint64_t kPlenty = std::uint64_t{1} << 30;
-
-// Loads text into a fresh mesh; the error's description, if any.
-std::optional<std::string> Load(TGLMesh1& mesh, std::string_view text, std::uint64_t memoryLimit = kPlenty) {
-    TMemorySource source(text);
-    TTextReader reader(source);
-    try {
-        mesh.ReadFromText(reader, memoryLimit);
-    } catch (const Exception& error) {
-        return error.Message();
-    }
-    return std::nullopt;
-}
 
 const char* const kOneTriangle = "3\n0 0 0\n1 0 0\n0 1 0\n1\n0 1 2\n";
 
@@ -38,17 +27,6 @@ TEST(MeshLoader, ReadsTheExampleTriangle) {
     EXPECT_EQ(mesh.Smooth, 0u);
 }
 
-struct LoadCase {
-    const char* name;
-    std::string text;
-    std::int32_t vertexCount;
-    std::int32_t faceCount;
-    std::size_t facesHeld;
-    const char* error;  // nullptr: loads
-};
-
-class MeshLoaderCases : public testing::TestWithParam<LoadCase> {};
-
 TEST_P(MeshLoaderCases, GivesCountsOrError) {
     const LoadCase& c = GetParam();
     TGLMesh1 mesh;
@@ -61,8 +39,15 @@ TEST_P(MeshLoaderCases, GivesCountsOrError) {
     EXPECT_EQ(mesh.VertexCount, c.vertexCount);
     EXPECT_EQ(mesh.FaceCount, c.faceCount);
     EXPECT_EQ(mesh.Faces.size(), c.facesHeld);
+    // A failed load keeps the counts as read, but only what was filled.
+    if (!c.error) {
+        EXPECT_EQ(mesh.Vertices.size(), static_cast<std::size_t>(std::max(mesh.VertexCount, 0)));
+    }
     for (const TMeshFace& face : mesh.Faces)
-        for (const auto corner : face.Corners) EXPECT_LT(corner, mesh.VertexCount);
+        for (const auto corner : face.Corners) {
+            EXPECT_LT(corner, mesh.VertexCount);
+            EXPECT_LT(corner, mesh.Vertices.size());
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(
