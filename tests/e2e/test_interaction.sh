@@ -92,9 +92,5 @@ if [[ "$SPINVIEW" != *.exe ]]; then
 fi
 
 # Escape after the clicks, which moved the focus into the client area.
-xdotool windowfocus --sync "$main"
-xdotool key Escape
-wait_viewer_exit >"$WORK/status"
-status=$(cat "$WORK/status")
-[ "$status" -eq 0 ] || fail "exit status $status after Escape"
+expect_exit_on_escape "$main"
 echo "PASS"

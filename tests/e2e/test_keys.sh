@@ -9,8 +9,5 @@ xdotool windowfocus --sync "$main"
 xdotool key a Return space Tab F1 Left BackSpace ctrl+c Delete
 sleep 0.5
 viewer_running || fail "a key other than Escape ended the program"
-xdotool key Escape
-wait_viewer_exit >"$WORK/status"
-status=$(cat "$WORK/status")
-[ "$status" -eq 0 ] || fail "exit status $status after Escape"
+expect_exit_on_escape "$main"
 echo "PASS"
