@@ -234,7 +234,6 @@ bool ClientWindow::event(QEvent* event) {
     // The hold ends with the focus, when a modal box opens or the window goes.
     case QEvent::FocusOut:
     case QEvent::WindowBlocked:
-    case QEvent::UngrabMouse:
     case QEvent::Hide:
         owner_.HoldCancelled();
         return QWindow::event(event);
