@@ -3,6 +3,7 @@
 // ratios hold even while the machine's speed drifts.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -207,17 +208,6 @@ bool HaveDisplay(benchmark::State& state) {
     return false;
 }
 
-void Frame_Ours(benchmark::State& state) {
-    if (!HaveDisplay(state)) return;
-    TfrmGL* form = Viewer();
-    for (auto _ : state) {
-        form->PaintFrame();
-        glFinish();
-    }
-    platform::Application.ProcessMessages();
-    state.counters["faces"] = TheMesh->FaceCount;
-}
-
 // The same picture by the plainest immediate-mode code: nothing but the
 // calls any such frame needs.
 void MinimalFrame(const TGLMesh1& mesh, platform::HDC dc) {
@@ -245,12 +235,35 @@ void MinimalFrame(const TGLMesh1& mesh, platform::HDC dc) {
     glFinish();
 }
 
-void Frame_MinimalLoop(benchmark::State& state) {
+// Our frame and the minimal loop's in turn, in alternating order, so that
+// both meet the same machine; the time shown is our frame's.
+void Frame_OursAgainstMinimalLoop(benchmark::State& state) {
     if (!HaveDisplay(state)) return;
+    using Clock = std::chrono::steady_clock;
     TfrmGL* form = Viewer();
     const platform::HDC dc = platform::GetDC(form->Handle());
-    for (auto _ : state) MinimalFrame(*TheMesh, dc);
+    const auto ours = [form] {
+        form->PaintFrame();
+        glFinish();
+    };
+    const auto minimal = [dc] { MinimalFrame(*TheMesh, dc); };
+    std::chrono::duration<double> oursTotal{}, minimalTotal{};
+    bool oursFirst = true;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        oursFirst ? ours() : minimal();
+        const Clock::time_point middle = Clock::now();
+        oursFirst ? minimal() : ours();
+        const Clock::time_point end = Clock::now();
+        const auto oursTime = oursFirst ? middle - start : end - middle;
+        oursTotal += oursTime;
+        minimalTotal += oursFirst ? end - middle : middle - start;
+        state.SetIterationTime(std::chrono::duration<double>(oursTime).count());
+        oursFirst = !oursFirst;
+    }
     platform::Application.ProcessMessages();
+    state.counters["minimal_loop_ms"] = minimalTotal.count() * 1e3 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = oursTotal / minimalTotal;
     state.counters["faces"] = TheMesh->FaceCount;
 }
 
@@ -300,8 +313,7 @@ BENCHMARK(Load_Reference_Warm)->DenseRange(0, kFullTimes4)->Unit(benchmark::kMil
 BENCHMARK(Load_TinyObj)->DenseRange(0, kFullTimes4)->Unit(benchmark::kMillisecond);
 BENCHMARK(Normals)->Arg(kFull)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Normals_PlainSingle)->Arg(kFull)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Frame_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(Frame_MinimalLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(Frame_OursAgainstMinimalLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(StartUp_Ours)->Arg(kFull)->Arg(kFullTimes4)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(StartUp_F3d)->Arg(kFull)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
