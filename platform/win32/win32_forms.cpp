@@ -176,6 +176,11 @@ LRESULT CALLBACK WindowProcedure(::HWND native, UINT message, WPARAM wParam, LPA
     return ::DefWindowProcW(native, message, wParam, lParam);
 }
 
+// Lets the window system queue the input it holds before the next message
+// is taken. Windows queues input by itself; Wine reads its X events only
+// while waiting, which a loop that always has a paint to take never does.
+void CollectInput() { ::MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, MWMO_INPUTAVAILABLE); }
+
 ATOM windowClass = 0;
 
 void RegisterWindowClass() {
@@ -217,7 +222,9 @@ void FinalizeApplication() {
 
 void RunMessageLoop() {
     MSG message{};
-    while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+    for (;;) {
+        CollectInput();
+        if (::GetMessageW(&message, nullptr, 0, 0) <= 0) return;
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
     }
@@ -225,7 +232,9 @@ void RunMessageLoop() {
 
 void ProcessMessages() {
     MSG message{};
-    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    for (;;) {
+        CollectInput();
+        if (!::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) return;
         if (message.message == WM_QUIT) {
             // Left for the message loop, which must still see it.
             ::PostQuitMessage(static_cast<int>(message.wParam));
