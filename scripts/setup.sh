@@ -10,7 +10,7 @@ PACKAGES=(
     cmake make g++ pkg-config
     qt6-base-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri fonts-dejavu-core
     libgtest-dev libbenchmark-dev libtinyobjloader-dev libx11-dev
-    xvfb xdotool x11-utils x11-apps imagemagick tesseract-ocr
+    xvfb xdotool x11-utils x11-apps imagemagick tesseract-ocr tesseract-ocr-rus
     g++-mingw-w64-x86-64-posix wine wine64
     clang-14 libclang-rt-14-dev valgrind
 )

@@ -231,8 +231,8 @@ bool ClientWindow::event(QEvent* event) {
         owner_.KeyPressed(key->key(), key->modifiers());
         return true;
     }
-    // The hold ends with the focus, when a modal box opens or the window goes.
-    case QEvent::FocusOut:
+    // X11 keeps the hold across focus changes; it ends when a modal box
+    // opens, which takes the client window's events, or the window goes.
     case QEvent::WindowBlocked:
     case QEvent::Hide:
         owner_.HoldCancelled();

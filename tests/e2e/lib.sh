@@ -119,9 +119,12 @@ screenshot() { xwd -silent -id "$1" | convert xwd:- "$2"; }
 # Pixels brighter than a dim grey in a picture.
 lit_pixels() { convert "$1" -colorspace Gray -threshold 8% -format "%[fx:round(mean*w*h)]" info:; }
 
+# Pixels that differ between two pictures.
+difference_pixels() { compare -metric AE -fuzz 5% "$1" "$2" null: 2>&1 | awk '{ printf "%d", $1 }'; }
+
 # Fraction of differing pixels between two pictures, in percent.
 difference_percent() {
-    compare -metric AE -fuzz 5% "$1" "$2" null: 2>&1 | awk -v total="$(identify -format '%[fx:w*h]' "$1")" '{ printf "%d", 100 * $1 / total }'
+    awk -v changed="$(difference_pixels "$1" "$2")" -v total="$(identify -format '%[fx:w*h]' "$1")" 'BEGIN { printf "%d", 100 * changed / total }'
 }
 
 caption() { xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
@@ -149,6 +152,69 @@ box_title() { xprop -id "$1" WM_NAME | sed -n 's/^WM_NAME([A-Z_]*) = "\(.*\)"$/\
 close_box() {
     xdotool windowfocus --sync "$1"
     xdotool key Return
+}
+
+# menu_bar_picture MAIN FILE.png: the strip of the main window above its
+# client area, where the menu bar is.
+menu_bar_picture() {
+    local client
+    client=$(client_window "$1")
+    xwd -silent -id "$1" | convert xwd:- -crop "$(window_width "$1")x$(($(window_y "$client") - $(window_y "$1")))+0+0" +repage "$2"
+}
+
+# The words of the menu bar in a picture as read by OCR, left to right, one
+# "left top width height word" a line in pixels of the picture: the line
+# that starts with "Wireframe" (a caption bar drawn in the window's own
+# pixels may lie above it).
+menu_words() {
+    convert "$1" -colorspace Gray -resize 300% "$WORK/menu-ocr.png"
+    tesseract "$WORK/menu-ocr.png" - -l rus+eng tsv 2>/dev/null |
+        awk -F'\t' '$1 == 5 && $12 != "" { printf "%d %d %d %d %s\n", $7 / 3, $8 / 3, $9 / 3, $10 / 3, $12 }' |
+        awk '$5 == "Wireframe" { line = $2 } line != "" && $2 - line < 5 && line - $2 < 5'
+}
+
+# The underlines of a menu bar picture, one "left right" a line: the dark
+# strokes one pixel high, 4 or more long, with nothing right above or below,
+# in the lowest row that has any (letters' descenders are shorter).
+menu_underlines() {
+    convert "$1" -colorspace Gray -threshold 50% -compress none pbm:- | awk '
+        /^#/ || $1 == "P1" { next }
+        !width { width = $1; next }
+        { for (i = 1; i <= NF; i++) { dark[n % width, int(n / width)] = $i; n++ } }
+        END {
+            height = n / width
+            for (y = 1; y < height - 1; y++) {
+                for (x = 0; x < width; x = end + 1) {
+                    end = x
+                    if (!dark[x, y]) continue
+                    while (end + 1 < width && dark[end + 1, y]) end++
+                    clear = 1
+                    for (i = x - 1; i <= end + 1; i++) if (dark[i, y - 1] || dark[i, y + 1]) clear = 0
+                    if (clear && end - x >= 3) { if (y > lowest) { lowest = y; found = "" } found = found x " " end "\n" }
+                }
+            }
+            printf "%s", found
+        }'
+}
+
+# The main menu's commands, left to right.
+MENU_CAPTIONS=("Wireframe" "Сгладить" "Текстура №1" "Текстура №2" "Вырубить текстуры" "Выход")
+
+# click_menu MAIN CAPTION: clicks the menu command with this caption, found
+# by its place on the bar, so that a misread letter does not matter.
+click_menu() {
+    local first=1 caption words at
+    for caption in "${MENU_CAPTIONS[@]}"; do
+        [ "$caption" = "$2" ] && break
+        read -ra words <<<"$caption"
+        first=$((first + ${#words[@]}))
+    done
+    [ "$caption" = "$2" ] || fail "no menu command '$2'"
+    menu_bar_picture "$1" "$WORK/menu-click.png"
+    at=$(menu_words "$WORK/menu-click.png" | awk -v n="$first" -v x0="$(window_x "$1")" -v y0="$(window_y "$1")" '
+        NR == n { printf "%d %d\n", x0 + $1 + $3 / 2, y0 + $2 + $4 / 2 }')
+    [ -n "$at" ] || fail "the menu bar shows no '$2'"
+    xdotool mousemove $at click 1
 }
 
 # spinview.exe, the native Windows program, runs under Wine.
