@@ -38,7 +38,7 @@ WRAPPER
 chmod +x "$WORK/valgrind-spinview"
 
 # run_case NAME: runs the program on the folder NAME made beforehand, lets
-# it draw a few frames, ends it and reads valgrind's verdict.
+# it draw a few frames, ends it with Escape and takes valgrind's verdict.
 run_case() {
     local dir=$WORK/$1
     start_viewer "$dir" "$WORK/valgrind-spinview"
@@ -51,8 +51,9 @@ run_case() {
         }
         sleep 0.5
     done
-    local client
-    client=$(client_window "$(main_window)")
+    local main client
+    main=$(main_window)
+    client=$(client_window "$main")
     # The first frames under valgrind take seconds each.
     local frames=0
     for _ in $(seq 60); do
@@ -62,10 +63,17 @@ run_case() {
         sleep 1
     done
     [ $frames -ge 3 ] || fail "$1: the mesh was not drawn"
-    kill -TERM "$VIEWER_PID"
-    wait "$VIEWER_PID" 2>/dev/null || true
+    xdotool windowfocus --sync "$main"
+    xdotool key Escape
+    for _ in $(seq 120); do
+        viewer_running || break
+        sleep 0.5
+    done
+    viewer_running && fail "$1: Escape did not end the program"
+    local status=0
+    wait "$VIEWER_PID" || status=$?
     VIEWER_PID=
-    grep -q "ERROR SUMMARY: 0 errors" "$WORK/valgrind.log" || {
+    [ "$status" -eq 0 ] && grep -q "ERROR SUMMARY: 0 errors" "$WORK/valgrind.log" || {
         cat "$WORK/valgrind.log" >&2
         fail "$1: valgrind found errors"
     }
