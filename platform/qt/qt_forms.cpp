@@ -21,14 +21,7 @@ namespace {
 // object destroys in its own destructor.
 QApplication* theApplication = nullptr;
 
-template <class Handler>
-void Guarded(Handler&& handler) {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        Application.ShowException(error);
-    }
-}
+using backend::Guarded;
 
 WORD VirtualKey(int qtKey) {
     if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
@@ -70,17 +63,6 @@ TShiftState ShiftState(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons
 }
 
 int Pixel(qreal coordinate) { return static_cast<int>(std::floor(coordinate)); }
-
-// The menu's text with the access key marked; a literal & is doubled.
-QString MenuText(const std::string& caption, std::size_t accessKey) {
-    std::string marked;
-    for (std::size_t i = 0; i < caption.size(); ++i) {
-        if (i == accessKey) marked += '&';
-        if (caption[i] == '&') marked += '&';
-        marked += caption[i];
-    }
-    return QString::fromStdString(marked);
-}
 
 Qt::WindowFlags FrameFlags(const TForm& form) {
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
@@ -124,7 +106,8 @@ HWND__::HWND__(TForm& owner) : form(owner), frame(std::make_unique<FrameWidget>(
         const std::vector<std::size_t> keys = AccessKeyPositions(captions);
         for (std::size_t i = 0; i < captions.size(); ++i) {
             TMenuItem* item = form.Menu->Items[i];
-            QAction* action = menuBar->addAction(MenuText(item->Caption, keys[i]));
+            const std::string text = backend::MarkedMenuCaption(item->Caption, keys[i]);
+            QAction* action = menuBar->addAction(QString::fromStdString(text));
             QObject::connect(action, &QAction::triggered, [item] {
                 if (item->OnClick) Guarded(item->OnClick);
             });
