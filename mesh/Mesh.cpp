@@ -157,11 +157,14 @@ void TGLMesh1::ComputeVertexNormals() {
         UseCounts[i] = 0;
     }
     for (const TMeshFace& face : Faces) {
+        // A copy, which the stores below cannot alias: the compiler would
+        // otherwise load the face normal again after each of them.
+        const TVector3 faceNormal = face.Normal;
         for (const std::uint16_t corner : face.Corners) {
             TVector3& normal = Vertices[corner].Normal;
-            normal[0] += face.Normal[0];
-            normal[1] += face.Normal[1];
-            normal[2] += face.Normal[2];
+            normal[0] += faceNormal[0];
+            normal[1] += faceNormal[1];
+            normal[2] += faceNormal[2];
             ++UseCounts[corner];
         }
     }
