@@ -47,8 +47,8 @@ differs filled texture1 || fail "Текстура №1 left the picture untextur
 differs filled texture2 || fail "Текстура №2 left the picture untextured"
 differs texture1 texture2 || fail "both texture commands show the same picture"
 
-# The access keys also work with the pointer's last click in the picture.
-xdotool mousemove --window "$client" 20 20 click 1
+# The access keys also work while the picture itself has the focus.
+xdotool windowfocus --sync "$client"
 xdotool key alt+1
 shot alt1
 same texture1 alt1 || fail "Alt+1 did not show the first texture command's picture"
