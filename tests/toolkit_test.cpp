@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../platform/common/backend.h"
 #include "platform/forms.h"
 
 using namespace platform;
@@ -37,6 +38,13 @@ TEST(AccessKeyPositions, TakesTheFirstAsciiLetterOrDigitNotYetUsed) {
         {{"9 lives", "99"}, {0, none}},
     };
     for (const Case& c : cases) EXPECT_EQ(AccessKeyPositions(c.captions), c.keys) << c.captions[0];
+}
+
+TEST(MarkedMenuCaption, MarksTheAccessKeyAndDoublesLiteralAmpersands) {
+    EXPECT_EQ(backend::MarkedMenuCaption("Wireframe", 0), "&Wireframe");
+    EXPECT_EQ(backend::MarkedMenuCaption("Текстура №1", 20), "Текстура №&1");
+    EXPECT_EQ(backend::MarkedMenuCaption("Salt & Pepper", 0), "&Salt && Pepper");
+    EXPECT_EQ(backend::MarkedMenuCaption("Выход", std::string::npos), "Выход");
 }
 
 }  // namespace
