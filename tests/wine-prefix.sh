@@ -5,7 +5,10 @@
 set -euo pipefail
 : "${WINEPREFIX:?the Wine prefix to prepare}"
 export WINEDEBUG=${WINEDEBUG:--all}
-[ -f "$WINEPREFIX/.spinview-ready" ] && exit 0
+# Stamped with this script's own checksum, so that a changed setting
+# reaches prefixes made before.
+stamp="$WINEPREFIX/.spinview-$(md5sum <"${BASH_SOURCE[0]}" | cut -c1-12)"
+[ -f "$stamp" ] && exit 0
 mkdir -p "$WINEPREFIX"
 # No Mono or Gecko: nothing here needs them, and they cannot be fetched.
 WINEDLLOVERRIDES="mscoree,mshtml=" wineboot --init >/dev/null 2>&1
@@ -14,4 +17,5 @@ wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&
 # in "текстуры"; DejaVu Sans draws the captions whole, as Windows does.
 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Tahoma /d 'DejaVu Sans' /f >/dev/null 2>&1
 wineserver --wait
-touch "$WINEPREFIX/.spinview-ready"
+rm -f "$WINEPREFIX"/.spinview-*
+touch "$stamp"
