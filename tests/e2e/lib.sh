@@ -47,15 +47,20 @@ wait_viewer_exit() {
 
 viewer_running() { kill -0 "$VIEWER_PID" 2>/dev/null; }
 
-# Presses Escape in the main window; the program must then end with status 0.
-expect_exit_on_escape() {
-    xdotool windowfocus --sync "$1"
-    xdotool key Escape
+# expect_clean_exit WHAT: the program must end, with status 0, after WHAT.
+expect_clean_exit() {
     # Not in a subshell, which could not wait for the program.
     wait_viewer_exit >"$WORK/status"
     local status
     status=$(cat "$WORK/status")
-    [ "$status" -eq 0 ] || fail "exit status $status after Escape"
+    [ "$status" -eq 0 ] || fail "exit status $status after $1"
+}
+
+# Presses Escape in the main window; the program must then end with status 0.
+expect_exit_on_escape() {
+    xdotool windowfocus --sync "$1"
+    xdotool key Escape
+    expect_clean_exit Escape
 }
 
 # The viewer's visible top-level windows, one id a line.

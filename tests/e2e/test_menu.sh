@@ -47,8 +47,8 @@ differs filled texture1 || fail "Текстура №1 left the picture untextur
 differs filled texture2 || fail "Текстура №2 left the picture untextured"
 differs texture1 texture2 || fail "both texture commands show the same picture"
 
-# The access keys also work while the picture itself has the focus.
-xdotool windowfocus --sync "$client"
+# The access keys also work after a click in the picture.
+xdotool mousemove --window "$client" 20 20 click 1
 xdotool key alt+1
 shot alt1
 same texture1 alt1 || fail "Alt+1 did not show the first texture command's picture"
@@ -67,8 +67,7 @@ shot flat
 same filled flat || fail "a second Сгладить did not return to flat shading"
 
 click_menu "$main" "Выход"
-status=$(wait_viewer_exit)
-[ "$status" -eq 0 ] || fail "exit status $status after Выход"
+expect_clean_exit Выход
 
 # A first bitmap without the signature: its box, then start-up goes on
 # with the second, and the first texture command still works.
@@ -80,8 +79,9 @@ box=$(message_box)
 text=$(box_text "$box")
 case "$text" in "Invalid Bitmap "*) ;; *) fail "box reads '$text'" ;; esac
 screenshot "$box" "$WORK/box.png"
-# Where a box shows its icon, this one shows only its background.
-[ "$(convert "$WORK/box.png" -crop 28x30+0+0 -format '%[fx:maxima-minima]' info:)" = 0 ] || fail "the box shows an icon"
+# The start-up error box's stop icon is red; this box shows no red at all.
+[ "$(convert "$WORK/box.png" -fx 'r > 0.6 && g < 0.4 && b < 0.4' -format '%[fx:round(mean * w * h)]' info:)" -eq 0 ] ||
+    fail "the box shows an icon"
 owner=$(xprop -id "$box" WM_TRANSIENT_FOR | awk '/window id/ { print $NF }')
 close_box "$box"
 main=$(main_window)
