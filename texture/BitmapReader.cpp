@@ -37,8 +37,8 @@ std::unique_ptr<std::byte[]> Allocate(std::size_t size) {
     }
 }
 
-}  // namespace
-
+// Bytes of one stored row of 24-bit pixels, padded to 4; none when the
+// width is not positive or its row cannot be counted.
 std::optional<std::size_t> PaddedRowBytes(std::int32_t width) {
     if (width <= 0) return std::nullopt;
     const std::uint64_t padded = (std::uint64_t{3} * static_cast<std::uint64_t>(width) + 3) & ~std::uint64_t{3};
@@ -46,6 +46,8 @@ std::optional<std::size_t> PaddedRowBytes(std::int32_t width) {
     return static_cast<std::size_t>(padded);
 }
 
+// Turns blue, green, red triples into red, green, blue, row by row with the
+// padded stride, and never past the end of pixels.
 void SwapRedAndBlue(std::byte* pixels, std::size_t size, std::int32_t width, std::int32_t height) {
     const std::optional<std::size_t> stride = PaddedRowBytes(width);
     if (!stride) return;
@@ -60,6 +62,8 @@ void SwapRedAndBlue(std::byte* pixels, std::size_t size, std::int32_t width, std
         remaining -= *stride;
     }
 }
+
+}  // namespace
 
 std::optional<TUploadImage> UploadImage(std::int32_t width, std::int32_t height, std::size_t bufferSize) {
     const std::optional<std::size_t> stride = PaddedRowBytes(width);

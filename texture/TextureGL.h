@@ -20,14 +20,6 @@ struct TBitmapPixels {
     std::int32_t Height = 0;
 };
 
-// Bytes of one stored row of 24-bit pixels, padded to 4; none when the
-// width is not positive or its row cannot be counted.
-std::optional<std::size_t> PaddedRowBytes(std::int32_t width);
-
-// Turns blue, green, red triples into red, green, blue, row by row with the
-// padded stride, and never past the end of pixels.
-void SwapRedAndBlue(std::byte* pixels, std::size_t size, std::int32_t width, std::int32_t height);
-
 struct TUploadImage {
     std::int32_t Width;
     std::int32_t Height;
