@@ -9,3 +9,6 @@ ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
 # fuzzer for two minutes.
 "$SPINVIEW_ROOT/scripts/test-sanitizers.sh"
 "$SPINVIEW_ROOT/scripts/fuzz.sh"
+
+# The Windows program and its tests, cross-built and run under Wine.
+"$SPINVIEW_ROOT/scripts/test-win32.sh"
