@@ -46,7 +46,7 @@ run_case() {
     for _ in $(seq 240); do
         [ -n "$(viewer_windows)" ] && break
         viewer_running || {
-            tail -n 40 "$WORK/valgrind.log" >&2
+            tail -n 40 "$WORK/valgrind.log" "$WORK/viewer.log" >&2
             fail "$1: the program ended at start-up"
         }
         sleep 0.5
