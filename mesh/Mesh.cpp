@@ -84,7 +84,8 @@ void FaceNormal(const TVector3& A, const TVector3& B, const TVector3& C, TVector
     // error of at most 4 units.
     const float nx = static_cast<float>(dx), ny = static_cast<float>(dy), nz = static_cast<float>(dz);
     const double root = std::sqrt(double{nx} * nx + double{ny} * ny + double{nz} * nz);
-    if (NeedsExtended(dx, 0) | NeedsExtended(dy, 0) | NeedsExtended(dz, 0) | NeedsExtended(root, 16)) {
+    // Summed rather than or-ed: no branch between the four tests.
+    if (NeedsExtended(dx, 0) + NeedsExtended(dy, 0) + NeedsExtended(dz, 0) + NeedsExtended(root, 16) != 0) {
         FaceNormalExtended(ux, uy, uz, vx, vy, vz, normal);
         return;
     }
