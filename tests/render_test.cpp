@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <random>
 #include <vector>
 #include <unistd.h>
 
@@ -27,9 +28,11 @@ constexpr Rgb kBlue{0, 0, 255};
 class Frame : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const auto dir = std::filesystem::temp_directory_path() / "spinview-render-test";
-        std::filesystem::create_directories(dir);
-        std::filesystem::current_path(dir);
+        // A folder of its own: several builds may run these tests at once.
+        dir_ = std::filesystem::temp_directory_path() /
+               ("spinview-render-" + std::to_string(std::random_device{}()));
+        std::filesystem::create_directories(dir_);
+        std::filesystem::current_path(dir_);
         std::ofstream("man") << "0\n0\n";
         fixture::WriteFile("textyr1.bmp", fixture::BitmapFile(4, 4, fixture::SolidPixels(4, 4, kRed)));
         fixture::WriteFile("textyr2.bmp", fixture::BitmapFile(4, 4, fixture::SolidPixels(4, 4, kBlue)));
@@ -41,7 +44,11 @@ protected:
     static void TearDownTestSuite() {
         frmGL->Close();
         Application.Run();  // only shuts down: the main form is closed
+        std::filesystem::current_path(std::filesystem::temp_directory_path());
+        std::filesystem::remove_all(dir_);
     }
+
+    static inline std::filesystem::path dir_;
 
     // Loads the mesh, lets a few frames run and reads the shown picture.
     void Show(std::string_view text, std::uint8_t smooth = 0) {
