@@ -234,27 +234,24 @@ std::string_view TTextReader::TakeToken(std::size_t limit) {
     return {start, static_cast<std::size_t>(p - start)};
 }
 
-std::int32_t TTextReader::ReadInteger() {
-    if (pending_ != 0 || !SkipBlanks()) return 0;
-    std::int32_t value = 0;
-    if (ReadShortInteger(pos_, value)) return value;
-    if (!ParseInteger(TakeToken(kIntegerLimit), value)) {
+// Both number reads: the one-pass form where it applies, the full
+// conversion of the token otherwise.
+template <class Number>
+Number TTextReader::ReadNumber(bool (*readShort)(char*&, Number&), bool (*parse)(std::string_view, Number&),
+                               std::size_t limit) {
+    if (pending_ != 0 || !SkipBlanks()) return Number{};
+    Number value{};
+    if (readShort(pos_, value)) return value;
+    if (!parse(TakeToken(limit), value)) {
         pending_ = ioerr::InvalidInput;
-        return 0;
+        return Number{};
     }
     return value;
 }
 
-float TTextReader::ReadSingle() {
-    if (pending_ != 0 || !SkipBlanks()) return 0.0f;
-    float value = 0.0f;
-    if (ReadShortSingle(pos_, value)) return value;
-    if (!ParseSingle(TakeToken(kRealLimit), value)) {
-        pending_ = ioerr::InvalidInput;
-        return 0.0f;
-    }
-    return value;
-}
+std::int32_t TTextReader::ReadInteger() { return ReadNumber(ReadShortInteger, ParseInteger, kIntegerLimit); }
+
+float TTextReader::ReadSingle() { return ReadNumber(ReadShortSingle, ParseSingle, kRealLimit); }
 
 void TTextReader::ReadLn() {
     // Most records end right after their last number; the sentinel at the

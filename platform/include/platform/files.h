@@ -113,6 +113,9 @@ public:
     bool Eof();
 
 private:
+    template <class Number>
+    Number ReadNumber(bool (*readShort)(char*&, Number&), bool (*parse)(std::string_view, Number&),
+                      std::size_t limit);
     bool SkipBlanks();
     std::string_view TakeToken(std::size_t limit);
     void Refill();
