@@ -91,7 +91,7 @@ private:
     std::uint64_t size_ = 0;
 };
 
-// Reads numbers from text the way the run time library's Read and Readln do.
+// Reads a text record by record: numbers, then a skip to the next line.
 // A malformed number is not thrown at once: it reads as 0, the rest of the
 // record reads as 0 too, and ReadLn raises it once the line has been skipped.
 // A Ctrl+Z (code 26) ends the text wherever it stands.
