@@ -15,6 +15,10 @@ trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
+    if [ -s "$WORK/viewer.log" ]; then
+        echo "--- the program's output:" >&2
+        tail -n 20 "$WORK/viewer.log" >&2
+    fi
     exit 1
 }
 
