@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "platform/forms.h"
 
@@ -23,6 +24,9 @@ void Guarded(Handler&& handler) {
 // A menu caption as window systems mark it: '&' before the access key
 // (npos for none), a literal '&' doubled.
 std::string MarkedMenuCaption(const std::string& caption, std::size_t accessKey);
+// Every item's caption so marked, left to right, with the access keys the
+// menu bar gives them.
+std::vector<std::string> MarkedMenuCaptions(const TMainMenu& menu);
 
 void InitializeApplication();
 void FinalizeApplication();

@@ -54,6 +54,14 @@ std::string backend::MarkedMenuCaption(const std::string& caption, std::size_t a
     return marked;
 }
 
+std::vector<std::string> backend::MarkedMenuCaptions(const TMainMenu& menu) {
+    std::vector<std::string> captions;
+    for (const TMenuItem* item : menu.Items) captions.push_back(item->Caption);
+    const std::vector<std::size_t> keys = AccessKeyPositions(captions);
+    for (std::size_t i = 0; i < captions.size(); ++i) captions[i] = MarkedMenuCaption(captions[i], keys[i]);
+    return captions;
+}
+
 TForm::TForm() = default;
 
 TForm::~TForm() {
@@ -77,12 +85,7 @@ void TForm::Close() {
 }
 
 void TForm::DoCreate() {
-    if (!OnCreate) return;
-    try {
-        OnCreate();
-    } catch (const std::exception& error) {
-        Application.ShowException(error);
-    }
+    if (OnCreate) backend::Guarded(OnCreate);
 }
 
 void TForm::DoDestroy() {

@@ -101,13 +101,10 @@ HWND__::HWND__(TForm& owner) : form(owner), frame(std::make_unique<FrameWidget>(
         QPalette menuPalette = menuBar->palette();
         menuPalette.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
         menuBar->setPalette(menuPalette);
-        std::vector<std::string> captions;
-        for (const TMenuItem* item : form.Menu->Items) captions.push_back(item->Caption);
-        const std::vector<std::size_t> keys = AccessKeyPositions(captions);
+        const std::vector<std::string> captions = backend::MarkedMenuCaptions(*form.Menu);
         for (std::size_t i = 0; i < captions.size(); ++i) {
             TMenuItem* item = form.Menu->Items[i];
-            const std::string text = backend::MarkedMenuCaption(item->Caption, keys[i]);
-            QAction* action = menuBar->addAction(QString::fromStdString(text));
+            QAction* action = menuBar->addAction(QString::fromStdString(captions[i]));
             QObject::connect(action, &QAction::triggered, [item] {
                 if (item->OnClick) Guarded(item->OnClick);
             });

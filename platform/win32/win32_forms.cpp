@@ -60,12 +60,9 @@ DWORD WindowStyle(const TForm& form) {
 ::HMENU CreateMenuBar(const TMainMenu& menu) {
     const ::HMENU bar = ::CreateMenu();
     if (!bar) return nullptr;
-    std::vector<std::string> captions;
-    for (const TMenuItem* item : menu.Items) captions.push_back(item->Caption);
-    const std::vector<std::size_t> keys = AccessKeyPositions(captions);
+    const std::vector<std::string> captions = backend::MarkedMenuCaptions(menu);
     for (std::size_t i = 0; i < captions.size(); ++i)
-        ::AppendMenuW(bar, MF_STRING, kFirstMenuCommand + i,
-                      Widen(backend::MarkedMenuCaption(captions[i], keys[i])).c_str());
+        ::AppendMenuW(bar, MF_STRING, kFirstMenuCommand + i, Widen(captions[i]).c_str());
     return bar;
 }
 
