@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cmath>
-#include <new>
 
 #include "platform/system.h"
 
@@ -23,15 +22,6 @@ std::uint64_t ReserveBytes(std::size_t count, std::uint64_t recordBytes, std::ui
         bytes > limit || bytes > PTRDIFF_MAX)
         throw platform::EOutOfMemory();
     return bytes;
-}
-
-template <class Allocate>
-void AllocateOrFail(Allocate&& allocate) {
-    try {
-        allocate();
-    } catch (const std::bad_alloc&) {
-        throw platform::EOutOfMemory();
-    }
 }
 
 }  // namespace
@@ -112,7 +102,7 @@ void TGLMesh1::ReadFromText(platform::TTextReader& reader, std::uint64_t memoryL
     reader.ReadLn();
     const std::size_t vertexCount = Entries(VertexCount);
     const std::uint64_t vertexBytes = ReserveBytes(vertexCount, kVertexBytes, 0, memoryLimit);
-    AllocateOrFail([&] {
+    platform::AllocateOrFail([&] {
         UseCounts.assign(vertexCount, 0);
         Vertices.assign(vertexCount, TMeshVertex{});
     });
@@ -127,7 +117,7 @@ void TGLMesh1::ReadFromText(platform::TTextReader& reader, std::uint64_t memoryL
     reader.ReadLn();
     const std::size_t faceCount = Entries(FaceCount);
     ReserveBytes(faceCount, kFaceBytes, vertexBytes, memoryLimit);
-    AllocateOrFail([&] { Faces.reserve(faceCount); });
+    platform::AllocateOrFail([&] { Faces.reserve(faceCount); });
     for (std::size_t i = 0; i < faceCount; ++i) {
         TMeshFace face{};
         for (std::uint16_t& corner : face.Corners)

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <new>
 #include <utility>
 
 #include "texture/TextureGL.h"
@@ -27,14 +26,6 @@ std::size_t PixelAreaBytes(std::uint64_t sourceSize, std::uint64_t memoryLimit) 
     const std::uint64_t area = sourceSize > kPixelOffset ? sourceSize - kPixelOffset : 0;
     if (area > memoryLimit || area > PTRDIFF_MAX) throw platform::EOutOfMemory();
     return static_cast<std::size_t>(area);
-}
-
-std::unique_ptr<std::byte[]> Allocate(std::size_t size) {
-    try {
-        return std::make_unique_for_overwrite<std::byte[]>(size);
-    } catch (const std::bad_alloc&) {
-        throw platform::EOutOfMemory();
-    }
 }
 
 // Bytes of one stored row of 24-bit pixels, padded to 4; none when the
@@ -88,7 +79,8 @@ std::optional<TBitmapPixels> ReadBitmapPixels(platform::TByteSource& source, std
     pixels.Width = static_cast<std::int32_t>(LittleEndian(infoHeader.data() + 4, 4));
     pixels.Height = static_cast<std::int32_t>(LittleEndian(infoHeader.data() + 8, 4));
     pixels.Size = PixelAreaBytes(source.Size(), memoryLimit);
-    pixels.Data = Allocate(pixels.Size);
+    pixels.Data =
+        platform::AllocateOrFail([&] { return std::make_unique_for_overwrite<std::byte[]>(pixels.Size); });
     source.BlockRead(pixels.Data.get(), pixels.Size);
     SwapRedAndBlue(pixels.Data.get(), pixels.Size, pixels.Width, pixels.Height);
     return pixels;

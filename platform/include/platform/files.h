@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 
@@ -49,6 +50,17 @@ class EOutOfMemory : public Exception {
 public:
     EOutOfMemory() : Exception("Out of memory") {}
 };
+
+// Runs an allocation and returns what it returns; one the system refuses
+// raises "Out of memory" like a count found too large beforehand.
+template <class Allocation>
+decltype(auto) AllocateOrFail(Allocation&& allocate) {
+    try {
+        return allocate();
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
+}
 
 // A stream of bytes with a known total size.
 class TByteSource {
