@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 
+#include "mesh/FaceNormalsWide.h"
 #include "platform/system.h"
 
 namespace {
@@ -137,9 +138,12 @@ void TGLMesh1::ReadFromText(platform::TTextReader& reader, std::uint64_t memoryL
 }
 
 void TGLMesh1::ComputeFaceNormals() {
-    for (TMeshFace& face : Faces)
+    const std::size_t done = ComputeFaceNormalsWide(Vertices.data(), Vertices.size(), Faces.data(), Faces.size());
+    for (std::size_t i = done; i < Faces.size(); ++i) {
+        TMeshFace& face = Faces[i];
         FaceNormal(Vertices[face.Corners[0]].Position, Vertices[face.Corners[1]].Position,
                    Vertices[face.Corners[2]].Position, face.Normal);
+    }
 }
 
 void TGLMesh1::ComputeVertexNormals() {

@@ -1,10 +1,13 @@
 // The normal's fast evaluation against its definition at extended
 // precision, bit for bit, including the ties where the two can part.
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "mesh/Mesh.h"
 
@@ -54,14 +57,11 @@ TEST(FaceNormal, TiesDecidedAsAtExtendedPrecision) {
     ExpectDefined({0, 0, 0}, {NAN, 0, 0}, {0, 1, 0});
 }
 
-TEST(FaceNormal, AgreesWithExtendedPrecisionOnRandomTriangles) {
-    std::mt19937 random(1234);
-    // Decimals as files give them, small dyadic grids full of exact ties,
-    // and raw bit patterns of every magnitude.
-    std::uniform_real_distribution<float> decimal(-5, 5);
-    std::uniform_int_distribution<int> grid(-64, 64), scale(-140, 130);
-    std::uniform_int_distribution<std::uint32_t> bits;
-    const auto point = [&](int kind) {
+// Decimals as files give them, small dyadic grids full of exact ties, and
+// raw bit patterns of every magnitude.
+class RandomPoints {
+public:
+    TVector3 operator()(int kind) {
         TVector3 p{};
         for (float& c : p) {
             if (kind == 0) c = std::round(decimal(random) * 1e6f) / 1e6f;
@@ -69,11 +69,71 @@ TEST(FaceNormal, AgreesWithExtendedPrecisionOnRandomTriangles) {
             else c = std::ldexp(std::bit_cast<float>((bits(random) & 0x807fffffu) | 0x3f800000u), scale(random) / 2);
         }
         return p;
-    };
+    }
+
+private:
+    std::mt19937 random{1234};
+    std::uniform_real_distribution<float> decimal{-5, 5};
+    std::uniform_int_distribution<int> grid{-64, 64}, scale{-140, 130};
+    std::uniform_int_distribution<std::uint32_t> bits;
+};
+
+TEST(FaceNormal, AgreesWithExtendedPrecisionOnRandomTriangles) {
+    RandomPoints point;
     for (int i = 0; i < 300000; ++i) {
         const int kind = i % 3;
         ExpectDefined(point(kind), point(kind), point(kind));
         if (HasFailure()) return;
+    }
+}
+
+using Triangle = std::array<TVector3, 3>;
+
+// Triangles where double arithmetic alone would part from the definition.
+// A component on a tie only after rounding to 53 bits, as above.
+const Triangle kComponentTie{{{1, 4097, 0x1p-15f}, {0, 0, 0}, {0, 0x1p-15f, -4097}}};
+// A root on a tie after rounding to 53 bits: the sum of squares is
+// 1024 m^2 + 1 for a midpoint m between two singles.
+const Triangle kRootTie{{{1, 0, -536941568.0f}, {0, 0, 0}, {0, -1, 185376}}};
+// A component of 5 * 2^-150 + 2^-205, just above a midpoint between two
+// subnormal singles, which 53 bits put on it.
+const Triangle kSubnormalTie{{{1, 5 * 0x1p-75f, -0x1p-103f}, {0, 0, 0}, {0, -0x1p-102f, -0x1p-75f}}};
+
+// A mesh of faceCount separate triangles of random points of the given
+// kinds, with the special ones at the given faces.
+TGLMesh1 RandomMesh(int kinds, std::size_t faceCount, const std::vector<std::pair<std::size_t, Triangle>>& special) {
+    RandomPoints point;
+    TGLMesh1 mesh;
+    for (std::size_t i = 0; i < 3 * faceCount; ++i)
+        mesh.Vertices.push_back({point(static_cast<int>(i / 3 % static_cast<std::size_t>(kinds))), {}});
+    for (const auto& [face, triangle] : special)
+        for (std::size_t k = 0; k < 3; ++k) mesh.Vertices[3 * face + k].Position = triangle[k];
+    for (std::size_t i = 0; i < faceCount; ++i) {
+        const auto first = static_cast<std::uint16_t>(3 * i);
+        mesh.Faces.push_back({{first, static_cast<std::uint16_t>(first + 1), static_cast<std::uint16_t>(first + 2)}, {}});
+    }
+    return mesh;
+}
+
+// A mesh's face normals are computed several at a time where the processor
+// allows, with a lighter test where all coordinates are of ordinary
+// magnitudes: the defined bits on every path, in every lane, and for the
+// faces left over at the end.
+TEST(ComputeFaceNormals, AgreesWithExtendedPrecisionOnEveryFace) {
+    const std::vector<std::pair<std::size_t, Triangle>> ordinary{
+        {0, kComponentTie}, {1, kRootTie}, {14, kComponentTie}, {15, kRootTie}, {20002, kRootTie}};
+    std::vector<std::pair<std::size_t, Triangle>> extreme = ordinary;
+    extreme.insert(extreme.end(), {{2, kSubnormalTie}, {13, kSubnormalTie}});
+    for (const auto& [kinds, special] : {std::pair{2, ordinary}, std::pair{3, extreme}}) {
+        TGLMesh1 mesh = RandomMesh(kinds, 20003, special);
+        mesh.ComputeFaceNormals();
+        for (std::size_t i = 0; i < mesh.Faces.size(); ++i) {
+            const TMeshFace& face = mesh.Faces[i];
+            const TVector3 defined = Defined(mesh.Vertices[face.Corners[0]].Position,
+                                             mesh.Vertices[face.Corners[1]].Position,
+                                             mesh.Vertices[face.Corners[2]].Position);
+            ASSERT_TRUE(SameBits(face.Normal, defined)) << "face " << i << ", " << kinds << " kinds of points";
+        }
     }
 }
 
