@@ -1,7 +1,9 @@
 #include "mesh/Mesh.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <new>
 
 #include "mesh/FaceNormalsWide.h"
 #include "platform/system.h"
@@ -58,6 +60,38 @@ bool NeedsExtended(double value, std::uint64_t margin) {
     // mispredicted half the time.
     const bool singleRange = (exponent - (1023 - 126) <= 126 + 127) | ((bits << 1) == 0);
     return !singleRange | (extra - (kHalf - margin) <= 2 * margin);
+}
+
+// A vertex's normal sum and its use count, in one register so that each
+// corner costs one addition. The three sums are the very additions of the
+// in-place loop of ComputeVertexNormals, in the same order; the count, a
+// single, is exact while below 2^24.
+using TNormalSum = float __attribute__((vector_size(16)));
+constexpr std::size_t kMaxSummedFaces = ((std::size_t{1} << 24) - 1) / 3;
+// Corners name vertices by 16 bits: later vertices have no faces.
+constexpr std::size_t kNamedVertices = 65536;
+
+// The vertex normals from sums kept apart from the vertex records, at most
+// 1 MiB of them: one aligned addition per corner instead of three and a
+// count. False, with nothing done, where there is no memory for the sums.
+bool SumVertexNormals(std::vector<TMeshVertex>& vertices, const std::vector<TMeshFace>& faces) {
+    std::vector<TNormalSum> sums;
+    try {
+        sums.assign(std::min(vertices.size(), kNamedVertices), TNormalSum{});
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (const TMeshFace& face : faces) {
+        const TNormalSum normal{face.Normal[0], face.Normal[1], face.Normal[2], 1.0f};
+        for (const std::uint16_t corner : face.Corners) sums[corner] += normal;
+    }
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        // An unused vertex divides 0 by 0; its normal is never drawn.
+        const TNormalSum sum = i < sums.size() ? sums[i] : TNormalSum{};
+        const TNormalSum average = sum / TNormalSum{sum[3], sum[3], sum[3], sum[3]};
+        vertices[i].Normal = {average[0], average[1], average[2]};
+    }
+    return true;
 }
 
 }  // namespace
@@ -147,6 +181,7 @@ void TGLMesh1::ComputeFaceNormals() {
 }
 
 void TGLMesh1::ComputeVertexNormals() {
+    if (Faces.size() <= kMaxSummedFaces && SumVertexNormals(Vertices, Faces)) return;
     for (std::size_t i = 0; i < Vertices.size(); ++i) {
         Vertices[i].Normal = {0.0f, 0.0f, 0.0f};
         UseCounts[i] = 0;

@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <optional>
@@ -151,10 +154,68 @@ TEST(VertexNormals, CountBeyond255CornersOnOneVertex) {
     EXPECT_FLOAT_EQ(mesh.Vertices[0].Normal[2], 1.0f);
 }
 
+// The averages as defined: sums in place in the order of the faces and
+// their corners, then one division each.
+std::vector<TVector3> AveragedInPlace(const TGLMesh1& mesh) {
+    std::vector<TVector3> sums(mesh.Vertices.size(), TVector3{0, 0, 0});
+    std::vector<std::uint64_t> counts(mesh.Vertices.size(), 0);
+    for (const TMeshFace& face : mesh.Faces)
+        for (const auto corner : face.Corners) {
+            for (int k = 0; k < 3; ++k) sums[corner][k] += face.Normal[k];
+            ++counts[corner];
+        }
+    for (std::size_t i = 0; i < sums.size(); ++i)
+        for (float& component : sums[i]) component /= static_cast<float>(counts[i]);
+    return sums;
+}
+
+TEST(VertexNormals, SumInTheOrderOfTheFaces) {
+    // Normals of very different magnitudes, so that another order of the
+    // additions would give other bits; corners repeated within a face, and
+    // vertices that no face uses.
+    std::mt19937 random(99);
+    std::uniform_int_distribution<int> corner(0, 39), exponent(-30, 30);
+    std::uniform_real_distribution<float> component(-1, 1);
+    TGLMesh1 mesh;
+    mesh.Vertices.resize(45);
+    mesh.UseCounts.resize(45);
+    for (int i = 0; i < 5000; ++i) {
+        TMeshFace face{};
+        for (auto& c : face.Corners) c = static_cast<std::uint16_t>(corner(random));
+        if (i % 7 == 0) face.Corners[1] = face.Corners[0];
+        for (float& c : face.Normal) c = std::ldexp(component(random), exponent(random));
+        mesh.Faces.push_back(face);
+    }
+    const std::vector<TVector3> expected = AveragedInPlace(mesh);
+    mesh.ComputeVertexNormals();
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(std::memcmp(&mesh.Vertices[i].Normal, &expected[i], sizeof(TVector3)), 0) << "vertex " << i;
+    for (const auto count : mesh.UseCounts) EXPECT_EQ(count, 0u);
+}
+
+TEST(VertexNormals, CountExactBeyond2To24Corners) {
+    // 2^24 + 2 corners on one vertex: the sum of their normals stops at
+    // 2^24, and the count must not.
+    TGLMesh1 mesh;
+    mesh.Vertices.resize(1);
+    mesh.UseCounts.resize(1);
+    mesh.Faces.assign(((std::size_t{1} << 24) + 2) / 3, TMeshFace{{0, 0, 0}, {1, 0, 0}});
+    mesh.ComputeVertexNormals();
+    EXPECT_EQ(mesh.Vertices[0].Normal[0], 16777216.0f / 16777218.0f);
+    EXPECT_EQ(mesh.UseCounts[0], 0u);
+}
+
 TEST(VertexNormals, VerticesWithoutFacesDoNotFault) {
     TGLMesh1 mesh;
     ASSERT_EQ(Load(mesh, "2\n1 2 3\n4 5 6\n0\n"), std::nullopt);
     EXPECT_TRUE(std::isnan(mesh.Vertices[0].Normal[0]));
+    // Past the vertices that 16-bit corners can name.
+    mesh.Vertices.resize(65537);
+    mesh.UseCounts.resize(65537);
+    mesh.Faces = {TMeshFace{{0, 1, 65535}, {0, 0, 1}}};
+    mesh.ComputeVertexNormals();
+    EXPECT_EQ(mesh.Vertices[65535].Normal, (TVector3{0, 0, 1}));
+    EXPECT_TRUE(std::isnan(mesh.Vertices[65536].Normal[2]));
 }
 
 TEST(Mesh, ClearEmptiesEverything) {
