@@ -49,6 +49,8 @@ def report(runs):
         ("Load, first: ours / reference", ms("Load_Ours_First" + full) / ms("Load_Reference_First" + full), "<= 1.3"),
         ("Load: tinyobjloader / ours, first", ms("Load_TinyObj" + full) / ms("Load_Ours_First" + full), ">= 4"),
         ("Normals, ns per face", counter("Normals" + full, "per_face") * 1e9, "<= 10"),
+        ("Normals: face normals alone, ns per face", counter("Normals_Faces" + full, "per_face") * 1e9, "-"),
+        ("Normals: vertex normals alone, ns per face", counter("Normals_Vertices" + full, "per_face") * 1e9, "-"),
         ("Normals / plain single-precision face normals",
          counter("Normals" + full, "per_face") / counter("Normals_PlainSingle" + full, "per_face"), "-"),
         ("Frame: ours / minimal loop", counter("Frame_OursAgainstMinimalLoop", "ratio"), "<= 1.1"),

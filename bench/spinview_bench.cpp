@@ -153,23 +153,39 @@ void CountPerFace(benchmark::State& state, const TGLMesh1& mesh) {
                                                         benchmark::Counter::kInvert);
 }
 
-void Normals(benchmark::State& state) {
+// The given computation over and over on the mesh of the given size.
+template <class Compute>
+void MeasureNormals(benchmark::State& state, Compute&& compute) {
     TGLMesh1 mesh;
     mesh.LoadFromFile(LoadFile(state.range(0), ".man"));
     for (auto _ : state) {
-        mesh.ComputeFaceNormals();
-        mesh.ComputeVertexNormals();
+        compute(mesh);
         benchmark::DoNotOptimize(mesh.Vertices.data());
+        benchmark::DoNotOptimize(mesh.Faces.data());
     }
     CountPerFace(state, mesh);
+}
+
+void Normals(benchmark::State& state) {
+    MeasureNormals(state, [](TGLMesh1& mesh) {
+        mesh.ComputeFaceNormals();
+        mesh.ComputeVertexNormals();
+    });
+}
+
+// The two parts of the above, each alone.
+void Normals_Faces(benchmark::State& state) {
+    MeasureNormals(state, [](TGLMesh1& mesh) { mesh.ComputeFaceNormals(); });
+}
+
+void Normals_Vertices(benchmark::State& state) {
+    MeasureNormals(state, [](TGLMesh1& mesh) { mesh.ComputeVertexNormals(); });
 }
 
 // The floor of this machine for face normals: the same cross product,
 // root and division in plain single precision, exactness aside.
 void Normals_PlainSingle(benchmark::State& state) {
-    TGLMesh1 mesh;
-    mesh.LoadFromFile(LoadFile(state.range(0), ".man"));
-    for (auto _ : state) {
+    MeasureNormals(state, [](TGLMesh1& mesh) {
         for (TMeshFace& face : mesh.Faces) {
             const TVector3& A = mesh.Vertices[face.Corners[0]].Position;
             const TVector3& B = mesh.Vertices[face.Corners[1]].Position;
@@ -180,9 +196,7 @@ void Normals_PlainSingle(benchmark::State& state) {
             const float len = std::sqrt(nx * nx + ny * ny + nz * nz);
             face.Normal = len == 0 ? TVector3{0, 0, 0} : TVector3{nx / len, ny / len, nz / len};
         }
-        benchmark::DoNotOptimize(mesh.Faces.data());
-    }
-    CountPerFace(state, mesh);
+    });
 }
 
 // The real main form, started once in the folder of the full torus.
@@ -312,6 +326,8 @@ BENCHMARK(Load_Reference_First)->DenseRange(0, kFullTimes4)->Unit(benchmark::kMi
 BENCHMARK(Load_Reference_Warm)->DenseRange(0, kFullTimes4)->Unit(benchmark::kMillisecond);
 BENCHMARK(Load_TinyObj)->DenseRange(0, kFullTimes4)->Unit(benchmark::kMillisecond);
 BENCHMARK(Normals)->Arg(kFull)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Normals_Faces)->Arg(kFull)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Normals_Vertices)->Arg(kFull)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Normals_PlainSingle)->Arg(kFull)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Frame_OursAgainstMinimalLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(StartUp_Ours)->Arg(kFull)->Arg(kFullTimes4)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
