@@ -58,8 +58,7 @@ WIDE Doubles Length(__m256 x, __m256 y, __m256 z) {
     return {Root(wx.low, wy.low, wz.low), Root(wx.high, wy.high, wz.high)};
 }
 
-constexpr int kExtraBits = 52 - 23;  // of a double's fraction beyond a single's
-constexpr std::int64_t kTie = std::int64_t{1} << (kExtraBits - 1);  // those bits at a tie
+constexpr auto kTie = static_cast<std::int64_t>(kTieBits);
 
 WIDE __m256i ExtraBits(__m256d value) {
     return _mm256_and_si256(_mm256_castpd_si256(value), _mm256_set1_epi64x((std::int64_t{1} << kExtraBits) - 1));
@@ -73,10 +72,9 @@ WIDE __m256i Ties(__m256d x, __m256d y, __m256d z) {
         _mm256_cmpeq_epi64(ExtraBits(z), tie));
 }
 
-// All ones in the lanes of a root within 16 units of its last place of a
-// tie: the bound FaceNormal gives its rounding errors.
+// All ones in the lanes of a root within the margin of a tie.
 WIDE __m256i NearTies(__m256d root) {
-    constexpr std::int64_t kMargin = 16;
+    constexpr auto kMargin = static_cast<std::int64_t>(kRootTieMargin);
     const __m256i extra = ExtraBits(root);
     return _mm256_and_si256(_mm256_cmpgt_epi64(extra, _mm256_set1_epi64x(kTie - kMargin - 1)),
                             _mm256_cmpgt_epi64(_mm256_set1_epi64x(kTie + kMargin + 1), extra));
@@ -208,8 +206,9 @@ WIDE void FaceNormalsInSteps(const TMeshVertex* vertices, TMeshFace* faces, std:
 
 std::size_t ComputeFaceNormalsWide(const TMeshVertex* vertices, std::size_t vertexCount, TMeshFace* faces,
                                    std::size_t faceCount) {
-    if (!__builtin_cpu_supports("avx2")) return 0;
     const std::size_t steps = faceCount / kLanes;
+    // Not even a scan of the vertices for fewer faces than one step takes.
+    if (steps == 0 || !__builtin_cpu_supports("avx2")) return 0;
     if (CoordinatesInRange(vertices, vertexCount))
         FaceNormalsInSteps<false>(vertices, faces, steps);
     else

@@ -50,8 +50,6 @@ void FaceNormalExtended(float ux, float uy, float uz, float vx, float vy, float 
 // outside the normal finite range of singles: then only the extended
 // evaluation gives the defined bits.
 bool NeedsExtended(double value, std::uint64_t margin) {
-    constexpr int kExtraBits = 52 - 23;  // of a double's fraction beyond a single's
-    constexpr std::uint64_t kHalf = std::uint64_t{1} << (kExtraBits - 1);
     const auto bits = std::bit_cast<std::uint64_t>(value);
     const auto extra = bits & ((std::uint64_t{1} << kExtraBits) - 1);
     const auto exponent = static_cast<std::uint32_t>((bits >> 52) & 0x7ff);
@@ -59,7 +57,7 @@ bool NeedsExtended(double value, std::uint64_t margin) {
     // tests are joined without branches: a branch on these bits would be
     // mispredicted half the time.
     const bool singleRange = (exponent - (1023 - 126) <= 126 + 127) | ((bits << 1) == 0);
-    return !singleRange | (extra - (kHalf - margin) <= 2 * margin);
+    return !singleRange | (extra - (kTieBits - margin) <= 2 * margin);
 }
 
 // A vertex's normal sum and its use count, in one register so that each
@@ -105,12 +103,11 @@ void FaceNormal(const TVector3& A, const TVector3& B, const TVector3& C, TVector
     const double dx = double{uy} * vz - double{uz} * vy;
     const double dy = double{uz} * vx - double{ux} * vz;
     const double dz = double{ux} * vy - double{uy} * vx;
-    // The sum and root round a few times: a margin of 16 covers their
-    // error of at most 4 units.
+    // The sum and root round a few times, hence a margin for the root.
     const float nx = static_cast<float>(dx), ny = static_cast<float>(dy), nz = static_cast<float>(dz);
     const double root = std::sqrt(double{nx} * nx + double{ny} * ny + double{nz} * nz);
     // Summed rather than or-ed: no branch between the four tests.
-    if (NeedsExtended(dx, 0) + NeedsExtended(dy, 0) + NeedsExtended(dz, 0) + NeedsExtended(root, 16) != 0) {
+    if (NeedsExtended(dx, 0) + NeedsExtended(dy, 0) + NeedsExtended(dz, 0) + NeedsExtended(root, kRootTieMargin) != 0) {
         FaceNormalExtended(ux, uy, uz, vx, vy, vz, normal);
         return;
     }
