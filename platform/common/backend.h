@@ -21,6 +21,9 @@ void Guarded(Handler&& handler) {
     }
 }
 
+// The system text height in pixels at the given dots per inch: 13 at 96.
+int TextHeightAtDpi(double dpi);
+
 // A menu caption as window systems mark it: '&' before the access key
 // (npos for none), a literal '&' doubled.
 std::string MarkedMenuCaption(const std::string& caption, std::size_t accessKey);

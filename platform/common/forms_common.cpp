@@ -1,5 +1,6 @@
 // The toolkit's shared behaviour; the backends do only the window system's part.
 #include <cctype>
+#include <cmath>
 #include <new>
 
 #include "platform/files.h"
@@ -9,6 +10,12 @@
 namespace platform {
 
 TApplication Application;
+
+namespace {
+
+constexpr int kStandardTextHeight = 13;  // pixels, at 96 dots per inch
+
+}  // namespace
 
 std::string TitleFromFileName(std::string_view path) {
     const std::size_t slash = path.find_last_of("/\\");
@@ -21,7 +28,6 @@ std::string TitleFromFileName(std::string_view path) {
 }
 
 int ScaleToTextHeight(int designed, int textHeight) {
-    constexpr int kStandardTextHeight = 13;
     const long long scaled = static_cast<long long>(designed) * textHeight;
     return static_cast<int>((scaled + kStandardTextHeight / 2) / kStandardTextHeight);
 }
@@ -43,6 +49,8 @@ std::vector<std::size_t> AccessKeyPositions(const std::vector<std::string>& capt
     }
     return positions;
 }
+
+int backend::TextHeightAtDpi(double dpi) { return static_cast<int>(std::lround(kStandardTextHeight * dpi / 96)); }
 
 std::string backend::MarkedMenuCaption(const std::string& caption, std::size_t accessKey) {
     std::string marked;
@@ -139,7 +147,7 @@ std::string TApplication::Title() const { return TitleFromFileName(backend::Prog
 
 void TApplication::ShowException(const std::exception& error) {
     const bool outOfMemory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
-    const std::string text = (outOfMemory ? std::string("Out of memory") : std::string(error.what())) + ".";
+    const std::string text = (outOfMemory ? EOutOfMemory().Message() : std::string(error.what())) + ".";
     MessageBoxA(nullptr, text.c_str(), Title().c_str(), MB_OK | MB_ICONSTOP);
 }
 

@@ -77,8 +77,7 @@ Qt::WindowFlags FrameFlags(const TForm& form) {
 
 int SystemTextHeight() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
-    return static_cast<int>(std::lround(13.0 * dpi / 96.0));
+    return backend::TextHeightAtDpi(screen ? screen->logicalDotsPerInchY() : 96.0);
 }
 
 }  // namespace

@@ -13,7 +13,6 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"TSpinviewForm";
 constexpr UINT kFirstMenuCommand = 1;
-constexpr int kStandardTextHeight = 13;
 
 HWND__* StateOf(::HWND native) { return reinterpret_cast<HWND__*>(::GetWindowLongPtrW(native, GWLP_USERDATA)); }
 
@@ -36,12 +35,11 @@ TShiftState KeyShiftState() {
     return shift;
 }
 
-// The system text height in pixels: 13 at 96 dots per inch.
 int SystemTextHeight() {
     const ::HDC screen = ::GetDC(nullptr);
     const int dpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
     if (screen) ::ReleaseDC(nullptr, screen);
-    return ::MulDiv(kStandardTextHeight, dpi > 0 ? dpi : 96, 96);
+    return backend::TextHeightAtDpi(dpi > 0 ? dpi : 96);
 }
 
 DWORD WindowStyle(const TForm& form) {
