@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include "case_name.h"
 #include "bitmap_fixture.h"
 #include "mesh/Mesh.h"
 #include "mesh_loading.h"
@@ -70,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"NotANumber", "1\nnan 0 0\n0\n", 1, 0, 0, "Invalid numeric input"},
         LoadCase{"Infinity", "1\n0 inf 0\n0\n", 1, 0, 0, "Invalid numeric input"},
         LoadCase{"HexadecimalReal", "1\n0 0 0x1p3\n0\n", 1, 0, 0, "Invalid numeric input"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(HostileMesh, RealsBeyondTheSingleRangeLoadAndDraw) {
     TGLMesh1 mesh;
@@ -194,6 +195,6 @@ INSTANTIATE_TEST_SUITE_P(
         // the driver refuses the size and reads nothing.
         HostileBitmap{"WiderThanTheTextureLimit", 65536, 1, 196608, 24, true},
         HostileBitmap{"EightBitReadAsTriples", 16, 16, 1024 + 256, 8, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace

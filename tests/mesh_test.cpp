@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "case_name.h"
 #include "mesh/Mesh.h"
 #include "mesh_loading.h"
 
@@ -77,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"FacesWithoutVertices", "0\n1\n0 0 0\n", 0, 1, 0, "Vertex index 0 of face 0 is out of range"},
         LoadCase{"HugeVertexCount", "2147483647\n", 2147483647, 0, 0, "Out of memory"},
         LoadCase{"HugeFaceCount", "0\n2147483647\n", 0, 2147483647, 0, "Out of memory"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(MeshLoader, CountsBeyondTheMemoryLimitFailWithoutAllocating) {
     TGLMesh1 mesh;

@@ -3,6 +3,7 @@
 #include <limits>
 #include <string>
 
+#include "case_name.h"
 #include "platform/files.h"
 
 using namespace platform;
@@ -34,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"CtrlZInFrontOfANumber", " \x1a 9", {0}},
         TextCase{"LongRunIsCutAfter32Characters",
                  std::string(31, '0') + "12", {1, 2}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(TextReader, MalformedIntegerIsRaisedAfterTheLineIsSkipped) {
     const struct {
