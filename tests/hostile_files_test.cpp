@@ -39,38 +39,47 @@ std::string Repeat(std::string_view text, int times) {
     return result;
 }
 
-const std::string kVertices3 = "3\n0 0 0\n1 0 0\n0 1 0\n";
-
 INSTANTIATE_TEST_SUITE_P(
     Hostile, MeshLoaderCases,
     testing::Values(
         // 2^27 + 1 vertices of 32 bytes: 2^32 + 32 bytes, 32 if counted in 32 bits.
-        LoadCase{"VertexBytesOverflow32Bits", "134217729\n", 134217729, 0, 0, "Out of memory"},
+        LoadCase{"VertexBytesOverflow32Bits", "134217729\n", 134217729, 0, 0, 0, "Out of memory"},
         // 20-byte faces: 214748365 of them take 2^32 + 4 bytes.
-        LoadCase{"FaceBytesOverflow32Bits", "1\n0 0 0\n214748365\n", 1, 214748365, 0, "Out of memory"},
+        LoadCase{"FaceBytesOverflow32Bits", "1\n0 0 0\n214748365\n", 1, 214748365, 1, 0, "Out of memory"},
         // Counts whose byte size would pass 2^64 lie beyond the integers.
-        LoadCase{"CountBeyondTheIntegers", "576460752303423488\n", 0, 0, 0, "Invalid numeric input"},
-        LoadCase{"HugeCountWithoutRecords", "50000000\n", 50000000, 0, 0, "Out of memory"},
-        LoadCase{"LargeCountWithoutRecordsLoadsZeros", "1000000\n", 1000000, 0, 0, nullptr},
-        LoadCase{"LargeFaceCountWithoutRecordsLoadsZeros", "1\n0 0 0\n1000000\n", 1, 1000000, 1000000, nullptr},
-        LoadCase{"NegativeFaceCount", kVertices3 + "-5\n0 1 2\n", 3, -5, 0, nullptr},
-        LoadCase{"IndexOfTheLastVertex", "65536\n" + Repeat("0 0 0\n", 65536) + "1\n65535 0 1\n", 65536, 1, 1,
+        LoadCase{"CountBeyondTheIntegers", "576460752303423488\n", 0, 0, 0, 0, "Invalid numeric input"},
+        LoadCase{"HugeCountWithoutRecords", "50000000\n", 50000000, 0, 0, 0, "Out of memory"},
+        LoadCase{"LargeCountWithoutRecordsHoldsNothing", "1000000\n", 1000000, 0, 0, 0, nullptr},
+        LoadCase{"LargeFaceCountWithoutRecordsHoldsNothing", "1\n0 0 0\n1000000\n", 1, 1000000, 1, 0, nullptr},
+        // Counts that pass any memory limit, backed by a few bytes.
+        LoadCase{"SixteenBytesClaimingAThirdOfAGigavertex", "357913942\n0 0 0\n", 357913942, 0, 1, 0, nullptr,
+                 kUnlimited},
+        LoadCase{"ThirtyBytesClaiming30MillionFaces", kVertices3 + "30000000\r\n", 3, 30000000, 3, 0, nullptr,
+                 kUnlimited},
+        LoadCase{"VertexCountAtTheIntegerLimit", "2147483647\n1 2 3\n", 2147483647, 0, 1, 0, nullptr, kUnlimited},
+        LoadCase{"FaceCountAtTheIntegerLimit", kVertices3 + "2147483647\n0 1 2\n", 3, 2147483647, 3, 1, nullptr,
+                 kUnlimited},
+        LoadCase{"NegativeFaceCount", kVertices3 + "-5\n0 1 2\n", 3, -5, 3, 0, nullptr},
+        LoadCase{"IndexOfTheLastVertex", "65536\n" + Repeat("0 0 0\n", 65536) + "1\n65535 0 1\n", 65536, 1, 65536, 1,
                  nullptr},
-        LoadCase{"Index65535", kVertices3 + "1\n0 1 65535\n", 3, 1, 0,
+        // Read for the face count behind them, but named by no corner.
+        LoadCase{"VerticesBeyondTheLastIndexAreReadNotHeld",
+                 "65538\n" + Repeat("0 0 0\n", 65538) + "2\n65535 0 1\n0 1 2\n", 65538, 2, 65536, 2, nullptr},
+        LoadCase{"Index65535", kVertices3 + "1\n0 1 65535\n", 3, 1, 3, 0,
                  "Vertex index 65535 of face 0 is out of range"},
-        LoadCase{"IndexWrappingToVertexCount", kVertices3 + "1\n65539 1 2\n", 3, 1, 0,
+        LoadCase{"IndexWrappingToVertexCount", kVertices3 + "1\n65539 1 2\n", 3, 1, 3, 0,
                  "Vertex index 3 of face 0 is out of range"},
         // The 33rd digit is the next number's text, and the line skip drops it.
-        LoadCase{"IntegerOf33Characters", std::string(32, '0') + "3\n0\n", 0, 0, 0, nullptr},
-        LoadCase{"IntegerOfAMillionCharacters", std::string(1000000, '1') + "\n0\n", 0, 0, 0,
+        LoadCase{"IntegerOf33Characters", std::string(32, '0') + "3\n0\n", 0, 0, 0, 0, nullptr},
+        LoadCase{"IntegerOfAMillionCharacters", std::string(1000000, '1') + "\n0\n", 0, 0, 0, 0,
                  "Invalid numeric input"},
-        LoadCase{"NulBytesAreBlanks", WithNuls("3_\n0_0 0\n1 0 0_\n0 1 0\n_1\n0_1_2_\n"), 3, 1, 1, nullptr},
-        LoadCase{"CtrlZInsideTheVertexCount", "1\x1a" "2\n", 1, 0, 0, nullptr},
-        LoadCase{"CtrlZInsideACoordinate", "3\n0 0 0\n1 0 0\n0 1\x1a" "5 0\n1\n0 1 2\n", 3, 0, 0, nullptr},
-        LoadCase{"CarriageReturnsInsideALine", "3\r\r0 0 0\n1 0 0\n0 1 0\n1\n0 1 2\n", 3, 0, 0, nullptr},
-        LoadCase{"NotANumber", "1\nnan 0 0\n0\n", 1, 0, 0, "Invalid numeric input"},
-        LoadCase{"Infinity", "1\n0 inf 0\n0\n", 1, 0, 0, "Invalid numeric input"},
-        LoadCase{"HexadecimalReal", "1\n0 0 0x1p3\n0\n", 1, 0, 0, "Invalid numeric input"}),
+        LoadCase{"NulBytesAreBlanks", WithNuls("3_\n0_0 0\n1 0 0_\n0 1 0\n_1\n0_1_2_\n"), 3, 1, 3, 1, nullptr},
+        LoadCase{"CtrlZInsideTheVertexCount", "1\x1a" "2\n", 1, 0, 0, 0, nullptr},
+        LoadCase{"CtrlZInsideACoordinate", "3\n0 0 0\n1 0 0\n0 1\x1a" "5 0\n1\n0 1 2\n", 3, 0, 3, 0, nullptr},
+        LoadCase{"CarriageReturnsInsideALine", "3\r\r0 0 0\n1 0 0\n0 1 0\n1\n0 1 2\n", 3, 0, 3, 0, nullptr},
+        LoadCase{"NotANumber", "1\nnan 0 0\n0\n", 1, 0, 0, 0, "Invalid numeric input"},
+        LoadCase{"Infinity", "1\n0 inf 0\n0\n", 1, 0, 0, 0, "Invalid numeric input"},
+        LoadCase{"HexadecimalReal", "1\n0 0 0x1p3\n0\n", 1, 0, 0, 0, "Invalid numeric input"}),
     CaseName());
 
 TEST(HostileMesh, RealsBeyondTheSingleRangeLoadAndDraw) {
