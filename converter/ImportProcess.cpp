@@ -1,12 +1,14 @@
 // Reading a model in a child process. assimp is built with its assertions,
-// which end the process on some broken files, and some files make it take
-// gigabytes: the child runs within a memory budget, and whatever becomes of
-// it, this process reports one line and goes on to clean up.
+// which end the process on some broken files; some files make it take
+// gigabytes, and some cut-short ones make it loop for ever. The child runs
+// within a memory and a processor-time budget, and whatever becomes of it,
+// this process reports one line and goes on to clean up.
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +54,13 @@ std::uint64_t MemoryBudget(std::uint64_t fileSize) {
     return physical > 0 ? std::min(wanted, physical) : wanted;
 }
 
+// Processor time the child may take: assimp reads well over a megabyte a
+// second, so this is ample for any file it can read at all.
+constexpr std::uint64_t kBaseSeconds = 10;
+constexpr std::uint64_t kSecondsPerMebibyte = 1;
+
+std::uint64_t TimeBudget(std::uint64_t fileSize) { return kBaseSeconds + (fileSize >> 20) * kSecondsPerMebibyte; }
+
 std::string Mebibytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
 // The child's side. A failed write means the parent is gone: nothing is
@@ -86,12 +95,25 @@ void SendModel(int fd, const TImport& model) {
     Send(fd, model.Mesh.Triangles.data(), model.Mesh.Triangles.size() * sizeof(TTriangle));
 }
 
-[[noreturn]] void RunChild(const std::string& path, std::uint64_t fileSize, int fd) {
+[[noreturn]] void RunChild(const std::string& path, std::uint64_t fileSize, int fd, pid_t parent) {
+    // Ends with this program, however that ends.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(1);
+    // What assimp prints as it fails (its assertions) would come between
+    // the lines of this program: the pipe says all there is to say.
+    if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) {
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        ::close(null);
+    }
     const std::uint64_t budget = MemoryBudget(fileSize);
     if (!kAddressSanitizer) {
-        const rlimit limit{budget, budget};
-        ::setrlimit(RLIMIT_AS, &limit);
+        const rlimit memory{budget, budget};
+        ::setrlimit(RLIMIT_AS, &memory);
     }
+    // The soft limit raises SIGXCPU, which ends the child.
+    const rlimit time{TimeBudget(fileSize), TimeBudget(fileSize) + 1};
+    ::setrlimit(RLIMIT_CPU, &time);
     try {
         const TImport model = ReadModel(path, [fd](std::string_view, double fraction) {
             const float value = static_cast<float>(fraction);
@@ -114,7 +136,8 @@ void SendModel(int fd, const TImport& model) {
 // goes out of scope.
 class TChild {
 public:
-    TChild(pid_t pid, int fd, std::string path) : pid_(pid), fd_(fd), path_(std::move(path)) {}
+    TChild(pid_t pid, int fd, std::string path, std::uint64_t fileSize)
+        : pid_(pid), fd_(fd), path_(std::move(path)), fileSize_(fileSize) {}
     ~TChild() {
         ::close(fd_);
         if (pid_ > 0) {
@@ -202,6 +225,9 @@ private:
         if (!ended_) ::kill(pid_, SIGKILL);
         const int status = Reap();
         if (!ended_) return "the reader sent a malformed result";
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
+            return "reading it takes longer than the " + std::to_string(TimeBudget(fileSize_)) +
+                   " seconds allowed for a file this size";
         if (WIFSIGNALED(status))
             return std::string("the reader stopped on this file (") + ::strsignal(WTERMSIG(status)) + ")";
         return "the reader ended without a result";
@@ -210,6 +236,7 @@ private:
     pid_t pid_;
     int fd_;
     std::string path_;
+    std::uint64_t fileSize_;
     bool ended_ = false;  // the child closed its end
 };
 
@@ -221,6 +248,7 @@ TImport ImportModel(const std::string& path, const TProgress& progress) {
     if (::pipe2(fds, O_CLOEXEC) != 0) throw EConvertError(path, std::string("cannot read: ") + std::strerror(errno));
     // The child must not write out what this process has buffered.
     std::fflush(nullptr);
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) {
         const int error = errno;
@@ -230,10 +258,10 @@ TImport ImportModel(const std::string& path, const TProgress& progress) {
     }
     if (pid == 0) {
         ::close(fds[0]);
-        RunChild(path, fileSize, fds[1]);
+        RunChild(path, fileSize, fds[1], parent);
     }
     ::close(fds[1]);
-    TChild child(pid, fds[0], path);
+    TChild child(pid, fds[0], path, fileSize);
     return child.Receive(progress);
 }
 
