@@ -13,6 +13,8 @@ PACKAGES=(
     xvfb xdotool x11-utils x11-apps imagemagick tesseract-ocr tesseract-ocr-rus
     g++-mingw-w64-x86-64-posix wine wine64
     clang-14 libclang-rt-14-dev valgrind
+    # The converter, and the real models its tests read.
+    libassimp-dev libmeshoptimizer-dev libcli11-dev assimp-testmodels
 )
 
 install_missing() {
