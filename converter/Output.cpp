@@ -62,7 +62,10 @@ public:
     // A new file beside target, named so that nobody can guess it, holding
     // bytes on disk.
     void Write(const std::filesystem::path& target, const std::string& bytes) {
-        std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+        std::string name = ".";
+        name += target.filename().string();
+        name += ".XXXXXX";
+        std::string pattern = (target.parent_path() / name).string();
         const std::size_t slot = gTemporaryCount.load();
         if (slot >= kMaxTemporaries || pattern.size() >= PATH_MAX)
             throw EConvertError(target.string(), "path too long for a temporary file");

@@ -9,7 +9,7 @@ namespace convert {
 
 namespace {
 
-// Each pass starts again from the full mesh with a lower target; the
+// Each pass starts again from the full mesh with another target; the
 // count of vertices kept follows the target closely, so a few suffice.
 constexpr int kMaxPasses = 12;
 // Aims a little below the limit, as the vertices kept vary with the target.
@@ -76,7 +76,9 @@ std::optional<TSimplifyReport> SimplifyToFit(TTriangleMesh& mesh, std::size_t ma
         std::size_t next = used == 0 ? 2 * target
                                      : WholeTriangles(static_cast<double>(target) * kHeadroom * maxVertices / used);
         if (next <= tooFew || next >= tooMany) next = WholeTriangles((tooFew + tooMany) / 2.0);
-        target = next;
+        // The simplifier asserts, ending the program, when asked for more
+        // than it has.
+        target = std::min(next, indexCount);
     }
     if (best.empty())
         throw EConvertError(file, "cannot simplify the model to " + std::to_string(maxVertices) + " vertices");
