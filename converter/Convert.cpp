@@ -59,26 +59,15 @@ std::string SummaryLine(const TSummary& summary) {
     return line;
 }
 
-TSummary Convert(const TSettings& settings, const TProgress& progress,
-                 const std::function<void(const std::string&)>& notice) {
-    const std::filesystem::path folder = settings.OutputDir;
+TSummary PrepareMesh(TImport& model, const TSettings& settings, const TProgress& progress,
+                     const std::function<void(const std::string&)>& notice) {
     TSummary summary;
-    summary.MeshFile = (folder / "man").string();
-
-    // The images first: a bad one ends the run before the long work.
-    const TTextureFile textures[] = {{"textyr1.bmp", settings.Texture1, assets::WarmMetalSphereMap},
-                                     {"textyr2.bmp", settings.Texture2, assets::StudioSphereMap}};
-    std::vector<TOutputFile> files;
-    for (const TTextureFile& texture : textures)
-        if (!texture.Image.empty()) files.push_back({texture.Name, TextureBitmap(texture.Image)});
-
-    TImport imported = ImportModel(settings.Input, progress);
-    TTriangleMesh& mesh = imported.Mesh;
+    TTriangleMesh& mesh = model.Mesh;
     summary.Weld = WeldByPosition(mesh);
     if (!AllFinite(mesh)) throw EConvertError(settings.Input, "the model has coordinates that are not finite numbers");
     if (mesh.Triangles.empty()) throw EConvertError(settings.Input, "the model holds only degenerate triangles");
 
-    RotateToViewer(mesh, ModelFrame(settings.Input, imported.DeclaredFrame, settings.Up));
+    RotateToViewer(mesh, ModelFrame(settings.Input, model.DeclaredFrame, settings.Up));
     if (settings.Flip) {
         ReverseWinding(mesh);
         summary.Flipped = true;
@@ -93,17 +82,33 @@ TSummary Convert(const TSettings& settings, const TProgress& progress,
     summary.Simplified = SimplifyToFit(mesh, settings.MaxVertices, settings.Input, progress);
     if (summary.Simplified) notice(SimplifiedLine(*summary.Simplified));
     if (settings.Fit) FitToView(mesh, settings.Radius);
+    summary.Vertices = mesh.Positions.size();
+    summary.Triangles = mesh.Triangles.size();
+    return summary;
+}
+
+TSummary Convert(const TSettings& settings, const TProgress& progress,
+                 const std::function<void(const std::string&)>& notice) {
+    const std::filesystem::path folder = settings.OutputDir;
+    // The images first: a bad one ends the run before the long work.
+    const TTextureFile textures[] = {{"textyr1.bmp", settings.Texture1, assets::WarmMetalSphereMap},
+                                     {"textyr2.bmp", settings.Texture2, assets::StudioSphereMap}};
+    std::vector<TOutputFile> files;
+    for (const TTextureFile& texture : textures)
+        if (!texture.Image.empty()) files.push_back({texture.Name, TextureBitmap(texture.Image)});
+
+    TImport model = ImportModel(settings.Input, progress);
+    TSummary summary = PrepareMesh(model, settings, progress, notice);
+    summary.MeshFile = (folder / "man").string();
 
     for (const TTextureFile& texture : textures)
         if (texture.Image.empty() && Missing(folder / texture.Name)) files.push_back({texture.Name, texture.Bundled()});
     try {
-        files.push_back({"man", MeshText(mesh.Positions, mesh.Triangles)});
+        files.push_back({"man", MeshText(model.Mesh.Positions, model.Mesh.Triangles)});
     } catch (const std::invalid_argument& error) {
         throw EConvertError(summary.MeshFile, error.what());
     }
     WriteFilesAtomically(folder, files);
-    summary.Vertices = mesh.Positions.size();
-    summary.Triangles = mesh.Triangles.size();
     return summary;
 }
 

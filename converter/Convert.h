@@ -197,6 +197,11 @@ struct TSummary {
 // The one line said on success.
 std::string SummaryLine(const TSummary& summary);
 
+// An imported model's mesh made ready for the viewer as the settings say:
+// welded, turned, simplified and fitted. Throws EConvertError.
+TSummary PrepareMesh(TImport& model, const TSettings& settings, const TProgress& progress,
+                     const std::function<void(const std::string&)>& notice);
+
 // The whole conversion: reads, converts and writes the mesh and the
 // bitmaps, only once everything has succeeded. Lines worth telling go to
 // notice. Throws EConvertError.
