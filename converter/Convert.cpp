@@ -63,6 +63,7 @@ TSummary PrepareMesh(TImport& model, const TSettings& settings, const TProgress&
                      const std::function<void(const std::string&)>& notice) {
     TSummary summary;
     TTriangleMesh& mesh = model.Mesh;
+    if (progress) progress("welding", -1);
     summary.Weld = WeldByPosition(mesh);
     if (!AllFinite(mesh)) throw EConvertError(settings.Input, "the model has coordinates that are not finite numbers");
     if (mesh.Triangles.empty()) throw EConvertError(settings.Input, "the model holds only degenerate triangles");

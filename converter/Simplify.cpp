@@ -55,7 +55,7 @@ std::optional<TSimplifyReport> SimplifyToFit(TTriangleMesh& mesh, std::size_t ma
     std::size_t tooFew = 0, tooMany = indexCount;
     std::size_t bestUsed = 0;
     for (int pass = 0; pass < kMaxPasses && bestUsed < kCloseEnough * maxVertices; ++pass) {
-        if (progress) progress("simplifying", static_cast<double>(pass) / kMaxPasses);
+        if (progress) progress("simplifying", -1);
         float error = 0;
         const std::size_t keptCount =
             report.Sloppy ? meshopt_simplifySloppy(kept.data(), indices, indexCount, positions, vertexCount,

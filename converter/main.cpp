@@ -22,24 +22,23 @@ constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
 // One line on stderr, rewritten in place, for work that takes a while:
-// only on a terminal, and only once a stage has run half a second.
+// only on a terminal, and only once the run has taken half a second.
 class TProgressLine {
 public:
-    explicit TProgressLine(bool enabled) : enabled_(enabled && ::isatty(STDERR_FILENO)) {}
+    explicit TProgressLine(bool enabled) : enabled_(enabled && ::isatty(STDERR_FILENO)), start_(Clock::now()) {}
 
     void operator()(std::string_view stage, double fraction) {
         if (!enabled_) return;
         const Clock::time_point now = Clock::now();
-        if (stage != stage_) {
-            stage_ = stage;
-            stageStart_ = now;
-        }
-        if (now - stageStart_ < std::chrono::milliseconds(500) || now - drawn_ < std::chrono::milliseconds(100)) return;
+        const bool newStage = stage != stage_;
+        stage_ = stage;
+        if (now - start_ < std::chrono::milliseconds(500) || (!newStage && now - drawn_ < std::chrono::milliseconds(100)))
+            return;
         drawn_ = now;
         if (fraction >= 0)
             std::fprintf(stderr, "\rspinview-convert: %s %3d%%", stage_.c_str(), static_cast<int>(std::lround(fraction * 100)));
         else
-            std::fprintf(stderr, "\rspinview-convert: %s...", stage_.c_str());
+            std::fprintf(stderr, "\rspinview-convert: %s...\033[K", stage_.c_str());
         shown_ = true;
     }
 
@@ -52,7 +51,7 @@ private:
     bool enabled_;
     bool shown_ = false;
     std::string stage_;
-    Clock::time_point stageStart_, drawn_;
+    Clock::time_point start_, drawn_;
 };
 
 // The viewer beside this program, as installed and as built; else on PATH.
