@@ -2,6 +2,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <bit>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 #include "converter/Convert.h"
@@ -17,6 +19,29 @@ namespace {
 constexpr int kSmallestSide = 4;
 constexpr int kLargestSide = 1024;
 
+// Qt and the image libraries below it write warnings and errors of their
+// own to stderr while they read; the one line this program says about a
+// bad image is its error, so stderr is closed to them meanwhile.
+class TQuietStderr {
+public:
+    TQuietStderr() : saved_(::dup(STDERR_FILENO)) {
+        if (const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC); null >= 0) {
+            ::dup2(null, STDERR_FILENO);
+            ::close(null);
+        }
+    }
+    ~TQuietStderr() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    TQuietStderr(const TQuietStderr&) = delete;
+    TQuietStderr& operator=(const TQuietStderr&) = delete;
+
+private:
+    int saved_;
+};
+
 int NearestPowerOfTwo(int side) {
     if (side >= kLargestSide) return kLargestSide;
     if (side <= kSmallestSide) return kSmallestSide;
@@ -31,6 +56,7 @@ std::array<int, 2> TextureSize(int width, int height) { return {NearestPowerOfTw
 std::string TextureBitmap(const std::string& imagePath) {
     // Qt's reader keeps to its allocation limit, so a header claiming a
     // huge image fails instead of taking the memory.
+    const TQuietStderr quiet;
     QImageReader reader(QString::fromLocal8Bit(imagePath.c_str()));
     const QImage image = reader.read();
     if (image.isNull()) throw EConvertError(imagePath, reader.errorString().toLocal8Bit().toStdString());

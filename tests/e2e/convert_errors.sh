@@ -39,6 +39,15 @@ grep -q "^spinview-convert: $MODELS/invalid/OutOfMemory.off: reading it needs mo
     <(run_converter "$MODELS/invalid/OutOfMemory.off" "$WORK/refused" >/dev/null; cat "$WORK/err") ||
     fail "a file claiming gigabytes: '$(cat "$WORK/err")'"
 
+# Images that are none, or broken, before any reading of the model: the
+# image libraries' own complaints stay off the terminal.
+printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0broken' >"$WORK/broken.png"
+for image in "$MODELS/OBJ/box.obj: Unsupported image format" "$WORK/broken.png: Unable to read image data"; do
+    status=$(run_converter --texture1 "${image%%:*}" "$MODELS/OBJ/box.obj" "$WORK/refused")
+    [ "$status" -eq 1 ] && [ "$(cat "$WORK/err")" = "spinview-convert: $image" ] && [ ! -e "$WORK/refused" ] ||
+        fail "image ${image%%:*}: status $status, '$(cat "$WORK/err")'"
+done
+
 # A failed conversion into a folder that has a mesh leaves it as it was.
 mkdir "$WORK/kept"
 echo old >"$WORK/kept/man"
