@@ -78,8 +78,10 @@ struct TImport {
     std::optional<TFrame> DeclaredFrame;
 };
 
-// Reads a model through assimp. Throws EConvertError naming the file:
-// missing, unreadable, unsupported, corrupt, or without triangles.
+// Reads a model through assimp, in a child process within a memory and a
+// processor-time budget that grow with the file's size. Throws
+// EConvertError naming the file: missing, unreadable, unsupported,
+// corrupt, beyond the budgets, or without triangles.
 TImport ImportModel(const std::string& path, const TProgress& progress);
 
 // The model's orientation: the override, else what the file declares,

@@ -138,6 +138,39 @@ TEST(Weld, TreatsMinusZeroAsZeroAndDropsWhatCollapses) {
         for (const float coordinate : p) EXPECT_FALSE(std::signbit(coordinate));
 }
 
+// One triangle in the plane z = 0, facing +z, placed by two nodes: as it
+// is, and mirrored in x and moved 5 along it.
+const char* const kMirroredInstancesGltf = R"({
+  "asset": {"version": "2.0"},
+  "scene": 0,
+  "scenes": [{"nodes": [0, 1]}],
+  "nodes": [{"mesh": 0}, {"mesh": 0, "matrix": [-1,0,0,0, 0,1,0,0, 0,0,1,0, 5,0,0,1]}],
+  "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],
+  "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3",
+                 "min": [0, 0, 0], "max": [1, 1, 0]}],
+  "bufferViews": [{"buffer": 0, "byteLength": 36}],
+  "buffers": [{"byteLength": 36,
+               "uri": "data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA"}]
+})";
+
+TEST(Import, PlacesEveryInstanceAndKeepsMirroredOnesFacingTheirWay) {
+    TempFolder folder;
+    const TImport imported = ImportModel(folder.Write("instances.gltf", kMirroredInstancesGltf).string(), nullptr);
+    const TTriangleMesh& mesh = imported.Mesh;
+    ASSERT_EQ(mesh.Triangles.size(), 2u);
+    float lowest = 1e9f, highest = -1e9f;
+    for (const TTriangle& t : mesh.Triangles) {
+        EXPECT_GT(Facing(mesh, t)[2], 0);
+        for (const std::uint32_t corner : t) {
+            lowest = std::min(lowest, mesh.Positions[corner][0]);
+            highest = std::max(highest, mesh.Positions[corner][0]);
+        }
+    }
+    EXPECT_EQ(lowest, 0.0f);
+    EXPECT_EQ(highest, 5.0f);
+    EXPECT_FALSE(imported.DeclaredFrame.has_value());
+}
+
 // ---------------------------------------------------------------------------
 // Orientation
 
