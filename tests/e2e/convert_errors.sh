@@ -54,6 +54,29 @@ echo old >"$WORK/kept/man"
 [ "$(run_converter "$WORK/cut.stl" "$WORK/kept")" -eq 1 ] || fail "the cut file converted"
 [ "$(cat "$WORK/kept/man")" = old ] && [ "$(ls -A "$WORK/kept")" = man ] || fail "the failed run changed the folder"
 
+# An interrupted run leaves nothing behind, not even its reader: assimp
+# loops for ever on this cut-short file.
+size=$(stat -c %s "$MODELS/PLY/cube_binary.ply")
+head -c $((size / 4)) "$MODELS/PLY/cube_binary.ply" >"$WORK/loops.ply"
+"$CONVERTER" "$WORK/loops.ply" "$WORK/interrupted" 2>/dev/null &
+converter=$!
+reader=
+for _ in $(seq 100); do
+    reader=$(pgrep -P "$converter") && break
+    sleep 0.1
+done
+[ -n "$reader" ] || fail "the converter started no reader"
+kill -TERM "$converter"
+status=0
+wait "$converter" || status=$?
+[ "$status" -eq 143 ] || fail "the interrupted converter ended with status $status"
+for _ in $(seq 100); do
+    kill -0 "$reader" 2>/dev/null || break
+    sleep 0.1
+done
+! kill -0 "$reader" 2>/dev/null || fail "the reader outlived the interrupted converter"
+[ ! -e "$WORK/interrupted" ] || fail "the interrupted run wrote something"
+
 # Usage errors.
 box="$MODELS/OBJ/box.obj $WORK/usage"
 for usage in "" "--up w $box" "--max-vertices 65537 $box" "--no-fit --radius 2 $box" "--radius inf $box" \
