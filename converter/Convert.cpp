@@ -39,7 +39,9 @@ std::string SimplifiedLine(const TSimplifyReport& report) {
 
 }  // namespace
 
-std::string ErrorLine(const EConvertError& error) { return std::string(kProgram) + ": " + error.File + ": " + error.what(); }
+std::string ErrorLine(const EConvertError& error) {
+    return std::string(kProgram) + ": " + error.File + ": " + error.what();
+}
 
 std::string SummaryLine(const TSummary& summary) {
     std::string line = summary.MeshFile + ": " + std::to_string(summary.Vertices) + " vertices, " +

@@ -52,8 +52,7 @@ TFrame FrameForUp(TAxis up);
 // A failure told to the user in one line: the file it concerns and why.
 class EConvertError : public std::runtime_error {
 public:
-    EConvertError(std::string file, const std::string& reason)
-        : std::runtime_error(reason), File(std::move(file)) {}
+    EConvertError(std::string file, const std::string& reason) : std::runtime_error(reason), File(std::move(file)) {}
     std::string File;
 };
 
@@ -190,8 +189,8 @@ struct TSummary {
     std::string MeshFile;
     std::size_t Vertices = 0, Triangles = 0;
     TWeldReport Weld;
-    bool Flipped = false;      // by hand
-    bool TurnedOut = false;    // found inside out
+    bool Flipped = false;    // by hand
+    bool TurnedOut = false;  // found inside out
     bool TurnedFlat = false;
     std::optional<TSimplifyReport> Simplified;
 };

@@ -50,7 +50,9 @@ TVector Minus(const TPosition& p, const TVector& origin) {
     return {p[0] - origin[0], p[1] - origin[1], p[2] - origin[2]};
 }
 
-TVector Minus(const TPosition& p, const TPosition& origin) { return Minus(p, TVector{origin[0], origin[1], origin[2]}); }
+TVector Minus(const TPosition& p, const TPosition& origin) {
+    return Minus(p, TVector{origin[0], origin[1], origin[2]});
+}
 
 TVector Cross(const TVector& u, const TVector& v) {
     return {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
@@ -114,8 +116,8 @@ TWeldReport WeldByPosition(TTriangleMesh& mesh) {
         for (float& coordinate : p) coordinate += 0.0f;
     std::vector<unsigned int> remap(mesh.Positions.size());
     const std::size_t indexCount = mesh.Triangles.size() * 3;
-    const std::size_t unique = meshopt_generateVertexRemap(remap.data(), Indices(mesh), indexCount, mesh.Positions.data(),
-                                                           mesh.Positions.size(), sizeof(TPosition));
+    const std::size_t unique = meshopt_generateVertexRemap(
+        remap.data(), Indices(mesh), indexCount, mesh.Positions.data(), mesh.Positions.size(), sizeof(TPosition));
     std::vector<TPosition> welded(unique);
     meshopt_remapVertexBuffer(welded.data(), mesh.Positions.data(), mesh.Positions.size(), sizeof(TPosition),
                               remap.data());

@@ -93,7 +93,8 @@ public:
             pending.pop_back();
             if (++visits > kMaxNodeVisits) throw EConvertError(path_, "the scene's node tree is too large");
             const TAffine transform = at.Parent * TAffine::From(at.Node->mTransformation);
-            for (unsigned i = 0; i < at.Node->mNumMeshes && at.Node->mMeshes; ++i) AddMesh(at.Node->mMeshes[i], transform);
+            for (unsigned i = 0; i < at.Node->mNumMeshes && at.Node->mMeshes; ++i)
+                AddMesh(at.Node->mMeshes[i], transform);
             for (unsigned i = 0; i < at.Node->mNumChildren && at.Node->mChildren; ++i)
                 if (at.Node->mChildren[i]) pending.push_back({at.Node->mChildren[i], transform});
         }
@@ -118,7 +119,8 @@ private:
             for (unsigned v = 0; v < mesh.mNumVertices; ++v)
                 out_.Positions.push_back({mesh.mVertices[v].x, mesh.mVertices[v].y, mesh.mVertices[v].z});
         } else {
-            for (unsigned v = 0; v < mesh.mNumVertices; ++v) out_.Positions.push_back(transform.Apply(mesh.mVertices[v]));
+            for (unsigned v = 0; v < mesh.mNumVertices; ++v)
+                out_.Positions.push_back(transform.Apply(mesh.mVertices[v]));
         }
         // A mirroring transform turns counter-clockwise corners clockwise.
         const bool mirrored = transform.Determinant() < 0;

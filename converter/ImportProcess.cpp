@@ -49,8 +49,9 @@ constexpr bool kAddressSanitizer = false;
 std::uint64_t MemoryBudget(std::uint64_t fileSize) {
     const std::uint64_t physical =
         static_cast<std::uint64_t>(::sysconf(_SC_PHYS_PAGES)) * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-    const std::uint64_t wanted =
-        fileSize > (UINT64_MAX - kBaseBudget) / kBudgetPerFileByte ? UINT64_MAX : kBaseBudget + fileSize * kBudgetPerFileByte;
+    const std::uint64_t wanted = fileSize > (UINT64_MAX - kBaseBudget) / kBudgetPerFileByte
+                                     ? UINT64_MAX
+                                     : kBaseBudget + fileSize * kBudgetPerFileByte;
     return physical > 0 ? std::min(wanted, physical) : wanted;
 }
 
@@ -84,11 +85,14 @@ void SendError(int fd, const std::string& reason) {
 }
 
 void SendModel(int fd, const TImport& model) {
-    TModelHeader header{model.Mesh.Positions.size(), model.Mesh.Triangles.size(), model.DeclaredFrame.has_value(),
-                        0, 0, 0, 0};
-    if (model.DeclaredFrame)
-        header = {header.Vertices, header.Triangles, 1, model.DeclaredFrame->Up.Index, model.DeclaredFrame->Up.Sign,
-                  model.DeclaredFrame->Front.Index, model.DeclaredFrame->Front.Sign};
+    TModelHeader header{model.Mesh.Positions.size(), model.Mesh.Triangles.size(), 0, 0, 0, 0, 0};
+    if (const std::optional<TFrame>& frame = model.DeclaredFrame) {
+        header.HasFrame = 1;
+        header.UpIndex = frame->Up.Index;
+        header.UpSign = frame->Up.Sign;
+        header.FrontIndex = frame->Front.Index;
+        header.FrontSign = frame->Front.Sign;
+    }
     Send(fd, &kModel, 1);
     Send(fd, &header, sizeof header);
     Send(fd, model.Mesh.Positions.data(), model.Mesh.Positions.size() * sizeof(TPosition));
@@ -124,7 +128,8 @@ void SendModel(int fd, const TImport& model) {
     } catch (const EConvertError& error) {
         SendError(fd, error.what());
     } catch (const std::bad_alloc&) {
-        SendError(fd, "reading it needs more than the " + Mebibytes(budget) + " of memory allowed for a file this size");
+        SendError(fd,
+                  "reading it needs more than the " + Mebibytes(budget) + " of memory allowed for a file this size");
     } catch (const std::exception& error) {
         SendError(fd, error.what());
     }

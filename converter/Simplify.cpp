@@ -33,7 +33,9 @@ std::size_t UsedVertices(const std::vector<unsigned int>& indices, std::size_t c
     return distinct;
 }
 
-std::size_t WholeTriangles(double indexCount) { return std::max<std::size_t>(3, static_cast<std::size_t>(indexCount) / 3 * 3); }
+std::size_t WholeTriangles(double indexCount) {
+    return std::max<std::size_t>(3, static_cast<std::size_t>(indexCount) / 3 * 3);
+}
 
 }  // namespace
 
@@ -73,8 +75,8 @@ std::optional<TSimplifyReport> SimplifyToFit(TTriangleMesh& mesh, std::size_t ma
             continue;
         }
         (used <= maxVertices ? tooFew : tooMany) = target;
-        std::size_t next = used == 0 ? 2 * target
-                                     : WholeTriangles(static_cast<double>(target) * kHeadroom * maxVertices / used);
+        std::size_t next =
+            used == 0 ? 2 * target : WholeTriangles(static_cast<double>(target) * kHeadroom * maxVertices / used);
         if (next <= tooFew || next >= tooMany) next = WholeTriangles((tooFew + tooMany) / 2.0);
         // The simplifier asserts, ending the program, when asked for more
         // than it has.

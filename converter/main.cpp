@@ -32,11 +32,13 @@ public:
         const Clock::time_point now = Clock::now();
         const bool newStage = stage != stage_;
         stage_ = stage;
-        if (now - start_ < std::chrono::milliseconds(500) || (!newStage && now - drawn_ < std::chrono::milliseconds(100)))
+        if (now - start_ < std::chrono::milliseconds(500) ||
+            (!newStage && now - drawn_ < std::chrono::milliseconds(100)))
             return;
         drawn_ = now;
         if (fraction >= 0)
-            std::fprintf(stderr, "\rspinview-convert: %s %3d%%", stage_.c_str(), static_cast<int>(std::lround(fraction * 100)));
+            std::fprintf(stderr, "\rspinview-convert: %s %3d%%", stage_.c_str(),
+                         static_cast<int>(std::lround(fraction * 100)));
         else
             std::fprintf(stderr, "\rspinview-convert: %s...\033[K", stage_.c_str());
         shown_ = true;
@@ -89,14 +91,17 @@ struct TCommandLine {
 // Fills the command line, or returns the exit status for --help,
 // --version or a usage error, which it has reported.
 std::optional<int> Parse(int argc, char** argv, TCommandLine& line) {
-    CLI::App app{"Converts a 3D model (OBJ, STL, PLY, OFF, glTF/GLB, COLLADA, 3DS, FBX and more) into the mesh "
-                 "file \"man\" that spinview shows, with its texture bitmaps \"textyr1.bmp\" and \"textyr2.bmp\".",
-                 "spinview-convert"};
+    CLI::App app{
+        "Converts a 3D model (OBJ, STL, PLY, OFF, glTF/GLB, COLLADA, 3DS, FBX and more) into the mesh "
+        "file \"man\" that spinview shows, with its texture bitmaps \"textyr1.bmp\" and \"textyr2.bmp\".",
+        "spinview-convert"};
     convert::TSettings& settings = line.Settings;
     app.add_option("INPUT", settings.Input, "The model file")->required();
-    app.add_option("OUTPUT_DIR", settings.OutputDir, "Folder to write into, created when missing")->capture_default_str();
+    app.add_option("OUTPUT_DIR", settings.OutputDir, "Folder to write into, created when missing")
+        ->capture_default_str();
     bool noFit = false;
-    CLI::Option* noFitFlag = app.add_flag("--no-fit", noFit, "Keep the model's coordinates instead of fitting it to the view");
+    CLI::Option* noFitFlag =
+        app.add_flag("--no-fit", noFit, "Keep the model's coordinates instead of fitting it to the view");
     app.add_option("--radius", settings.Radius, "Distance of the farthest vertex from the centre after fitting")
         ->capture_default_str()
         ->check(CLI::Validator(
@@ -142,8 +147,7 @@ int main(int argc, char** argv) {
         if (!line.Quiet) std::fprintf(stderr, "%s\n", text.c_str());
     };
     try {
-        const convert::TSummary summary =
-            convert::Convert(line.Settings, std::ref(progress), notice);
+        const convert::TSummary summary = convert::Convert(line.Settings, std::ref(progress), notice);
         progress.Clear();
         if (!line.Quiet) std::printf("%s\n", convert::SummaryLine(summary).c_str());
     } catch (const convert::EConvertError& error) {

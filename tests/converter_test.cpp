@@ -96,8 +96,8 @@ TTriangleMesh Torus(int rings, int segments) {
         for (int j = 0; j < segments; ++j) {
             const double u = 2 * std::numbers::pi * i / rings, v = 2 * std::numbers::pi * j / segments;
             const double r = 2.5 + std::cos(v);
-            mesh.Positions.push_back(
-                {static_cast<float>(r * std::cos(u)), static_cast<float>(r * std::sin(u)), static_cast<float>(std::sin(v))});
+            mesh.Positions.push_back({static_cast<float>(r * std::cos(u)), static_cast<float>(r * std::sin(u)),
+                                      static_cast<float>(std::sin(v))});
         }
     const auto at = [&](int i, int j) { return static_cast<std::uint32_t>(i % rings * segments + j % segments); };
     for (int i = 0; i < rings; ++i)
@@ -364,7 +364,8 @@ TTriangleMesh Scattered(int count) {
     std::uniform_real_distribution<float> coordinate(-10, 10);
     for (int i = 0; i < count; ++i) {
         const auto base = static_cast<std::uint32_t>(mesh.Positions.size());
-        for (int k = 0; k < 3; ++k) mesh.Positions.push_back({coordinate(random), coordinate(random), coordinate(random)});
+        for (int k = 0; k < 3; ++k)
+            mesh.Positions.push_back({coordinate(random), coordinate(random), coordinate(random)});
         mesh.Triangles.push_back({base, base + 1, base + 2});
     }
     return mesh;
@@ -467,8 +468,8 @@ TEST(Conversion, WritesAMeshTheViewerLoadsAndTheBundledBitmaps) {
     ASSERT_EQ(mesh.FaceCount, 4);
     double farthest = 0;
     for (const TMeshVertex& vertex : mesh.Vertices)
-        farthest = std::max(farthest, std::hypot(double{vertex.Position[0]}, double{vertex.Position[1]},
-                                                 double{vertex.Position[2]}));
+        farthest = std::max(
+            farthest, std::hypot(double{vertex.Position[0]}, double{vertex.Position[1]}, double{vertex.Position[2]}));
     EXPECT_NEAR(farthest, kViewRadius, 1e-5);
 }
 
@@ -476,9 +477,8 @@ TEST(Conversion, KeepsBitmapsThatAreThereAndTurnsAnInsideOutModel) {
     TempFolder folder;
     TSettings settings;
     // The tetrahedron's faces wound the other way round.
-    settings.Input = folder.Write("inward.obj", "v 10 0 0\nv 0 10 0\nv 0 0 10\nv 0 0 0\n"
-                                                "f 1 3 2\nf 1 2 4\nf 2 3 4\nf 3 1 4\n")
-                         .string();
+    const char* const inward = "v 10 0 0\nv 0 10 0\nv 0 0 10\nv 0 0 0\nf 1 3 2\nf 1 2 4\nf 2 3 4\nf 3 1 4\n";
+    settings.Input = folder.Write("inward.obj", inward).string();
     settings.OutputDir = folder.Path().string();
     folder.Write("textyr2.bmp", "mine");
     std::vector<std::string> notices;
@@ -523,20 +523,19 @@ TEST_P(ConversionRefuses, WithOneLineNamingTheFileAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Convert, ConversionRefuses,
-    testing::Values(
-        BadInput{"Missing", Made::Nothing, "", "No such file or directory"},
-        BadInput{"Folder", Made::Folder, "", "is a folder, not a model file"},
-        BadInput{"Empty", Made::File, "", "is empty"},
-        BadInput{"Unsupported", Made::File, "just some words\n",
-                 "No suitable reader found for the file format of file \"{input}\"."},
-        BadInput{"LinesAndPointsOnly", Made::File, "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2\np 3\n",
-                 "the model holds no triangles"},
-        BadInput{"IndexOutOfRange", Made::File, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n",
-                 "OBJ: vertex index out of range"},
-        BadInput{"InfiniteCoordinate", Made::File, "v 1e39 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
-                 "the model has coordinates that are not finite numbers"},
-        BadInput{"OnlyDegenerate", Made::File, "v 1 1 1\nv 1 1 1\nv 1 1 1\nf 1 2 3\n",
-                 "the model holds only degenerate triangles"}),
+    testing::Values(BadInput{"Missing", Made::Nothing, "", "No such file or directory"},
+                    BadInput{"Folder", Made::Folder, "", "is a folder, not a model file"},
+                    BadInput{"Empty", Made::File, "", "is empty"},
+                    BadInput{"Unsupported", Made::File, "just some words\n",
+                             "No suitable reader found for the file format of file \"{input}\"."},
+                    BadInput{"LinesAndPointsOnly", Made::File, "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2\np 3\n",
+                             "the model holds no triangles"},
+                    BadInput{"IndexOutOfRange", Made::File, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n",
+                             "OBJ: vertex index out of range"},
+                    BadInput{"InfiniteCoordinate", Made::File, "v 1e39 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
+                             "the model has coordinates that are not finite numbers"},
+                    BadInput{"OnlyDegenerate", Made::File, "v 1 1 1\nv 1 1 1\nv 1 1 1\nf 1 2 3\n",
+                             "the model holds only degenerate triangles"}),
     CaseName());
 
 }  // namespace
