@@ -37,6 +37,9 @@ done
 
 # Binary and text formats, cut at a quarter, half and three quarters, and
 # with every 61st byte from the start overwritten.
+mangle='local $/; my $d = <STDIN>;
+    for (my $i = 0; $i < length $d; $i += 61) { substr($d, $i, 1) = chr(ord(substr($d, $i, 1)) ^ 0x5a) }
+    print $d'
 for model in STL/Spider_binary.stl glTF2/BoxTextured-glTF-Binary/BoxTextured.glb FBX/box.fbx 3DS/fels.3ds \
     PLY/cube_binary.ply Collada/duck.dae OBJ/spider.obj OFF/Wuson.off; do
     name=$(basename "$model")
@@ -45,8 +48,7 @@ for model in STL/Spider_binary.stl glTF2/BoxTextured-glTF-Binary/BoxTextured.glb
         head -c $((size * part / 4)) "$MODELS/$model" >"$WORK/$part-$name"
         expect_survived "$WORK/$part-$name" "$name cut to $part/4"
     done
-    perl -e 'local $/; my $d = <STDIN>; for (my $i = 0; $i < length $d; $i += 61) { substr($d, $i, 1) = chr(ord(substr($d, $i, 1)) ^ 0x5a) } print $d' \
-        <"$MODELS/$model" >"$WORK/mangled-$name"
+    perl -e "$mangle" <"$MODELS/$model" >"$WORK/mangled-$name"
     expect_survived "$WORK/mangled-$name" "$name with bytes overwritten"
 done
 echo "PASS"
