@@ -18,9 +18,10 @@ export TMPDIR
 trap 'rm -rf "$TMPDIR"' EXIT
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 options=abort_on_error=1:detect_stack_use_after_return=1
-# The end-to-end tests run on the normal build; here only the tests built above.
+# The end-to-end and package tests run on the normal build; here only the
+# tests built above.
 ASAN_OPTIONS=$options:detect_leaks=1 \
-    ctest --test-dir "$ASAN_BUILD" --output-on-failure --timeout 300 -j "$(nproc)" -E '^(e2e_|render_tests$)'
+    ctest --test-dir "$ASAN_BUILD" --output-on-failure --timeout 300 -j "$(nproc)" -E '^(e2e_|package_|render_tests$)'
 # The GL driver and D-Bus leak at exit, and the driver is unloaded before
 # the leak check, so its reports name no library to suppress: leaks are
 # checked by the unit tests, memory errors here too.
