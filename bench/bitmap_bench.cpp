@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/bitmap_fixture.h"
-#include "texture/TextureGL.h"
+#include "texture/BitmapReader.h"
 
 namespace {
 

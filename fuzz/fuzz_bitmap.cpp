@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 
-#include "texture/TextureGL.h"
+#include "texture/BitmapReader.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "bitmap_fixture.h"
-#include "texture/TextureGL.h"
+#include "texture/BitmapReader.h"
 
 using namespace platform;
 
@@ -177,7 +177,7 @@ TEST(BitmapReader, PixelAreaBeyondTheMemoryLimitIsOutOfMemory) {
 
 TEST(BitmapReader, MissingFileIsAnInOutError) {
     try {
-        LoadBitmapPixels("no-such-bitmap.bmp");
+        LoadBitmapPixels("no-such-bitmap.bmp", [] {});
         ADD_FAILURE() << "no error";
     } catch (const EInOutError& error) {
         EXPECT_EQ(error.Message(), "File not found");

@@ -16,7 +16,7 @@
 #include "mesh/Mesh.h"
 #include "mesh_loading.h"
 #include "platform/system.h"
-#include "texture/TextureGL.h"
+#include "texture/BitmapReader.h"
 
 using namespace platform;
 using namespace meshtest;

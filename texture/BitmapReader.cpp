@@ -1,11 +1,13 @@
 // The bitmap reader alone: no window system, so that tests and fuzzers can
 // run it over memory.
+#include "texture/BitmapReader.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
 
-#include "texture/TextureGL.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -84,4 +86,9 @@ std::optional<TBitmapPixels> ReadBitmapPixels(platform::TByteSource& source, std
     source.BlockRead(pixels.Data.get(), pixels.Size);
     SwapRedAndBlue(pixels.Data.get(), pixels.Size, pixels.Width, pixels.Height);
     return pixels;
+}
+
+std::optional<TBitmapPixels> LoadBitmapPixels(const std::string& name, const std::function<void()>& reportInvalid) {
+    platform::TFileSource file(name);
+    return ReadBitmapPixels(file, platform::FileDataMemoryLimit(), reportInvalid);
 }
