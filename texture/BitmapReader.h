@@ -13,12 +13,18 @@
 #include "platform/files.h"
 
 // Decoded pixels: red, green, blue triples, rows bottom-up, each row padded
-// to 4 bytes as stored in the file.
+// to 4 bytes. An uncompressed 24-bit bottom-up file whose pixels start at
+// offset 54, right after the basic headers, is taken as it stands: the
+// whole rest of the file is its pixel area (Size is file size - 54), with
+// the width and height its header gives, unchecked. Every other kind is
+// decoded into rows of exactly the image's size; one the reader cannot
+// decode gives no image at all, and Declined says why.
 struct TBitmapPixels {
     std::unique_ptr<std::byte[]> Data;
-    std::size_t Size = 0;     // the whole pixel area: file size - 54
-    std::int32_t Width = 0;   // as the header says, unchecked
+    std::size_t Size = 0;
+    std::int32_t Width = 0;
     std::int32_t Height = 0;
+    const char* Declined = nullptr;  // a literal message, or null
 };
 
 struct TUploadImage {
@@ -32,8 +38,9 @@ struct TUploadImage {
 std::optional<TUploadImage> UploadImage(std::int32_t width, std::int32_t height, std::size_t bufferSize);
 
 // Reads a bitmap whole. A source without the "BM" signature is reported
-// and gives no pixels; one shorter than its two headers raises "Read beyond
-// end of file"; a pixel area above memoryLimit raises "Out of memory".
+// and gives no pixels; one shorter than the 54 bytes of its two basic
+// headers raises "Read beyond end of file"; file data or a decoded image
+// beyond memoryLimit raises "Out of memory".
 std::optional<TBitmapPixels> ReadBitmapPixels(platform::TByteSource& source, std::uint64_t memoryLimit,
                                               const std::function<void()>& reportInvalid);
 
