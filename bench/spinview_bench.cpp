@@ -302,8 +302,7 @@ void StartUp_Ours(benchmark::State& state) {
     // What the mesh itself holds, to tell it from the fixed base.
     const auto vertices = static_cast<double>(bench::VertexCount(kSizes[index]));
     const auto faces = static_cast<double>(bench::FaceCount(kSizes[index]));
-    state.counters["mesh_kib"] =
-        (vertices * (sizeof(TMeshVertex) + sizeof(TGLMesh1{}.UseCounts[0])) + faces * sizeof(TMeshFace)) / 1024;
+    state.counters["mesh_kib"] = (vertices * sizeof(TMeshVertex) + faces * sizeof(TMeshFace)) / 1024;
     state.counters["base_kib"] = state.counters["peak_rss_kib"] - state.counters["mesh_kib"];
 }
 

@@ -11,6 +11,7 @@
 
 namespace {
 
+// A vertex record and the use count the vertex normals may need for it.
 constexpr std::uint64_t kVertexBytes = sizeof(TMeshVertex) + sizeof(std::uint64_t);
 constexpr std::uint64_t kFaceBytes = sizeof(TMeshFace);
 
@@ -48,6 +49,11 @@ bool NeedsExtended(double value, std::uint64_t margin) {
     return !singleRange | (extra - (kTieBits - margin) <= 2 * margin);
 }
 
+// What x86 makes of 0 / 0, its negative "indefinite" NaN. ARM makes a
+// positive one, so the vertex normals that divide 0 by 0 are given this
+// one explicitly.
+const float kIndefinite = std::bit_cast<float>(0xffc00000u);
+
 // A vertex's normal sum and its use count, in one register so that each
 // corner costs one addition. The three sums are the very additions of the
 // in-place loop of ComputeVertexNormals, in the same order; the count, a
@@ -72,8 +78,12 @@ bool SumVertexNormals(std::vector<TMeshVertex>& vertices, const std::vector<TMes
         for (const std::uint16_t corner : face.Corners) sums[corner] += normal;
     }
     for (std::size_t i = 0; i < vertices.size(); ++i) {
-        // An unused vertex divides 0 by 0; its normal is never drawn.
         const TNormalSum sum = i < sums.size() ? sums[i] : TNormalSum{};
+        if (sum[3] == 0.0f) {
+            // An unused vertex, whose normal is never drawn: 0 / 0.
+            vertices[i].Normal = {kIndefinite, kIndefinite, kIndefinite};
+            continue;
+        }
         const TNormalSum average = sum / TNormalSum{sum[3], sum[3], sum[3], sum[3]};
         vertices[i].Normal = {average[0], average[1], average[2]};
     }
@@ -126,10 +136,7 @@ void TGLMesh1::ReadFromText(platform::TTextReader& reader, std::uint64_t memoryL
     reader.ReadLn();
     const std::size_t vertexCount = Entries(VertexCount);
     const std::uint64_t vertexBytes = ReserveBytes(vertexCount, kVertexBytes, 0, memoryLimit);
-    platform::AllocateOrFail([&] {
-        UseCounts.assign(vertexCount, 0);
-        Vertices.assign(vertexCount, TMeshVertex{});
-    });
+    platform::AllocateOrFail([&] { Vertices.assign(vertexCount, TMeshVertex{}); });
     for (TMeshVertex& vertex : Vertices) {
         vertex.Position[0] = reader.ReadSingle();
         vertex.Position[1] = reader.ReadSingle();
@@ -172,10 +179,10 @@ void TGLMesh1::ComputeFaceNormals() {
 
 void TGLMesh1::ComputeVertexNormals() {
     if (Faces.size() <= kMaxSummedFaces && SumVertexNormals(Vertices, Faces)) return;
-    for (std::size_t i = 0; i < Vertices.size(); ++i) {
-        Vertices[i].Normal = {0.0f, 0.0f, 0.0f};
-        UseCounts[i] = 0;
-    }
+    // In place, counting in UseCounts: for more faces than a single counts
+    // exactly, or where there was no memory for the sums.
+    platform::AllocateOrFail([&] { UseCounts.assign(Vertices.size(), 0); });
+    for (TMeshVertex& vertex : Vertices) vertex.Normal = {0.0f, 0.0f, 0.0f};
     for (const TMeshFace& face : Faces) {
         // A copy, which the stores below cannot alias: the compiler would
         // otherwise load the face normal again after each of them.
@@ -189,9 +196,9 @@ void TGLMesh1::ComputeVertexNormals() {
         }
     }
     for (std::size_t i = 0; i < Vertices.size(); ++i) {
-        // An unused vertex divides by 0; its normal is never drawn.
+        // An unused vertex, whose normal is never drawn, divides 0 by 0.
         const auto count = static_cast<float>(UseCounts[i]);
-        for (float& component : Vertices[i].Normal) component /= count;
+        for (float& component : Vertices[i].Normal) component = count == 0.0f ? kIndefinite : component / count;
         UseCounts[i] = 0;
     }
 }

@@ -45,7 +45,9 @@ public:
     // FaceCount entries after a load; after a load that failed part-way only
     // the faces read and checked, so that every index here is below VertexCount.
     std::vector<TMeshFace> Faces;
-    std::vector<std::uint64_t> UseCounts;  // per vertex; 0 outside ComputeVertexNormals
+    // Per vertex, where ComputeVertexNormals needs them (rarely; empty
+    // until then); 0 outside it.
+    std::vector<std::uint64_t> UseCounts;
 
     void LoadFromFile(const std::string& name);
     void ReadFromText(platform::TTextReader& reader);
@@ -53,6 +55,8 @@ public:
     // than memoryLimit bytes.
     void ReadFromText(platform::TTextReader& reader, std::uint64_t memoryLimit);
     void ComputeFaceNormals();
+    // Needs the face normals. Fails with "Out of memory" only where memory
+    // runs out for its scratch counts.
     void ComputeVertexNormals();
     void Clear();
     // Needs the rendering context to be current.
