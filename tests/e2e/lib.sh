@@ -125,6 +125,20 @@ client_window() {
 # screenshot WINDOW FILE.png
 screenshot() { xwd -silent -id "$1" | convert xwd:- "$2"; }
 
+# settled_screenshot WINDOW FILE.png: screenshots until two in a row are
+# identical, for at most about ten seconds; the last one is left in FILE.
+settled_screenshot() {
+    local previous=$WORK/settling.png
+    screenshot "$1" "$previous"
+    for _ in $(seq 100); do
+        screenshot "$1" "$2"
+        [ "$(compare -metric AE "$previous" "$2" null: 2>&1)" = 0 ] && return
+        mv "$2" "$previous"
+        sleep 0.1
+    done
+    fail "the picture of window $1 did not settle"
+}
+
 # Pixels brighter than a dim grey in a picture.
 lit_pixels() { convert "$1" -colorspace Gray -threshold 8% -format "%[fx:round(mean*w*h)]" info:; }
 
