@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "texture/TextureGL.h"
+#include "texture/BitmapReader.h"
 #include "tools/bitmap_writer.h"
 
 namespace {
