@@ -3,8 +3,9 @@
 #include "viewer/frmMain.h"
 
 int main() {
-    // Every floating-point exception masked, extended precision, before
-    // anything of ours runs: divisions by zero give infinities, not faults.
+    // Before anything of ours runs: every floating-point exception masked,
+    // so that divisions by zero give infinities, not faults; rounding to
+    // nearest; extended precision where the processor has it.
     platform::Set8087CW(0x133F);
     platform::Application.Initialize();
     frmGL = platform::Application.CreateForm<TfrmGL>();

@@ -70,7 +70,6 @@ void ReferenceLoad(const std::string& path, TGLMesh1& mesh) {
     mesh.VertexCount = cursor.Next<std::int32_t>();
     cursor.NextLine();
     mesh.Vertices.resize(static_cast<std::size_t>(std::max(mesh.VertexCount, 0)));
-    mesh.UseCounts.resize(mesh.Vertices.size());
     for (TMeshVertex& vertex : mesh.Vertices) {
         for (float& coordinate : vertex.Position) coordinate = cursor.Next<float>();
         cursor.NextLine();

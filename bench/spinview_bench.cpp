@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "first_frame.h"
+#include "mesh/FaceNormalExtended.h"
 #include "platform/gl.h"
 #include "platform/system.h"
 #include "platform/winapi.h"
@@ -182,6 +183,28 @@ void Normals_Vertices(benchmark::State& state) {
     MeasureNormals(state, [](TGLMesh1& mesh) { mesh.ComputeVertexNormals(); });
 }
 
+// The one-face path alone, as on a processor without a wide path.
+void Normals_Faces_OneAtATime(benchmark::State& state) {
+    UseWideFaceNormals(false);
+    MeasureNormals(state, [](TGLMesh1& mesh) { mesh.ComputeFaceNormals(); });
+    UseWideFaceNormals(true);
+}
+
+// A face normal by the given evaluation of the definition, for every face:
+// what the faster paths fall back on for the rare faces they hand on.
+template <void (*Evaluate)(const TVector3&, const TVector3&, const TVector3&, TVector3&)>
+void EvaluateEveryFace(benchmark::State& state) {
+    MeasureNormals(state, [](TGLMesh1& mesh) {
+        for (TMeshFace& face : mesh.Faces)
+            Evaluate(mesh.Vertices[face.Corners[0]].Position, mesh.Vertices[face.Corners[1]].Position,
+                     mesh.Vertices[face.Corners[2]].Position, face.Normal);
+    });
+}
+
+// By the x87 unit on x86, in integers elsewhere; and in integers.
+void Normals_Definition(benchmark::State& state) { EvaluateEveryFace<FaceNormalExtended>(state); }
+void Normals_DefinitionInIntegers(benchmark::State& state) { EvaluateEveryFace<FaceNormalSoft>(state); }
+
 // The floor of this machine for face normals: the same cross product,
 // root and division in plain single precision, exactness aside.
 void Normals_PlainSingle(benchmark::State& state) {
@@ -302,8 +325,7 @@ void StartUp_Ours(benchmark::State& state) {
     // What the mesh itself holds, to tell it from the fixed base.
     const auto vertices = static_cast<double>(bench::VertexCount(kSizes[index]));
     const auto faces = static_cast<double>(bench::FaceCount(kSizes[index]));
-    state.counters["mesh_kib"] =
-        (vertices * (sizeof(TMeshVertex) + sizeof(TGLMesh1{}.UseCounts[0])) + faces * sizeof(TMeshFace)) / 1024;
+    state.counters["mesh_kib"] = (vertices * sizeof(TMeshVertex) + faces * sizeof(TMeshFace)) / 1024;
     state.counters["base_kib"] = state.counters["peak_rss_kib"] - state.counters["mesh_kib"];
 }
 
@@ -328,6 +350,9 @@ BENCHMARK(Load_TinyObj)->DenseRange(0, kFullTimes4)->Unit(benchmark::kMillisecon
 BENCHMARK(Normals)->Arg(kFull)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Normals_Faces)->Arg(kFull)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Normals_Vertices)->Arg(kFull)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Normals_Faces_OneAtATime)->Arg(kFull)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Normals_Definition)->Arg(kFull)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Normals_DefinitionInIntegers)->Arg(kFull)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Normals_PlainSingle)->Arg(kFull)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Frame_OursAgainstMinimalLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(StartUp_Ours)->Arg(kFull)->Arg(kFullTimes4)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,21 +1,38 @@
 // Feeds arbitrary bytes to the bitmap reader and checks what it hands to
-// the upload: never a size the pixel buffer cannot back.
+// the upload: never a size the pixel buffer cannot back, and never an image
+// larger than the file could honestly describe.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <span>
 
-#include "texture/TextureGL.h"
+#include "texture/BitmapReader.h"
 
 namespace {
 
 // Well under the fuzzer's own malloc limit.
 constexpr std::uint64_t kMemoryLimit = std::uint64_t{64} << 20;
 constexpr std::size_t kHeaderBytes = 54;
+// Decoded bytes per byte of file at most: a run-length pair paints 255
+// pixels of 3 bytes, a 1-pixel row of 3 takes 4.
+constexpr std::uint64_t kGreatestExpansion = 768;
 
 void Check(bool condition) {
     if (!condition) std::abort();
+}
+
+std::uint32_t LittleEndian(const std::uint8_t* bytes, int count) {
+    std::uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
+    return value;
+}
+
+// Uncompressed 24-bit rows, bottom-up, from offset 54: the whole rest of
+// the file comes back as it stands.
+bool TakenAsItStands(const std::uint8_t* data) {
+    return LittleEndian(data + 10, 4) == kHeaderBytes && LittleEndian(data + 28, 2) == 24 &&
+           LittleEndian(data + 30, 4) == 0 && static_cast<std::int32_t>(LittleEndian(data + 22, 4)) >= 0;
 }
 
 // Reads every byte the upload would read with unpack alignment 4, so that
@@ -31,6 +48,18 @@ void ReadAsTheUploadWould(const TBitmapPixels& pixels, const TUploadImage& image
     (void)sink;
 }
 
+void CheckDecoded(const TBitmapPixels& pixels, std::size_t fileSize) {
+    if (pixels.Declined) {
+        Check(pixels.Data == nullptr && pixels.Size == 0 && pixels.Width == 0 && pixels.Height == 0);
+        return;
+    }
+    Check(pixels.Width > 0 && pixels.Height > 0 && pixels.Data != nullptr);
+    const std::uint64_t stride = (3 * static_cast<std::uint64_t>(pixels.Width) + 3) / 4 * 4;
+    Check(pixels.Size == stride * static_cast<std::uint64_t>(pixels.Height));
+    Check(pixels.Size <= kGreatestExpansion * fileSize);
+    Check(UploadImage(pixels.Width, pixels.Height, pixels.Size).has_value());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -42,13 +71,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const platform::EInOutError&) {
         Check(size < kHeaderBytes && reports == 0);
         return 0;
+    } catch (const platform::EOutOfMemory&) {
+        // Only an image really larger than the limit: the file backs it.
+        Check(size * kGreatestExpansion > kMemoryLimit);
+        return 0;
     }
     const bool hasSignature = size >= 2 && data[0] == 'B' && data[1] == 'M';
     Check(reports == (hasSignature ? 0 : 1));
     Check(pixels.has_value() == hasSignature);
     if (!pixels) return 0;
-    Check(pixels->Size == size - kHeaderBytes);
-    Check(pixels->Size == 0 || pixels->Data != nullptr);
+    if (TakenAsItStands(data)) {
+        Check(pixels->Declined == nullptr);
+        Check(pixels->Size == size - kHeaderBytes);
+        Check(pixels->Size == 0 || pixels->Data != nullptr);
+    } else {
+        CheckDecoded(*pixels, size);
+    }
     if (const std::optional<TUploadImage> image = UploadImage(pixels->Width, pixels->Height, pixels->Size)) {
         Check(image->Width == pixels->Width && image->Height == pixels->Height);
         Check(image->Width > 0 && image->Height > 0);

@@ -6,13 +6,13 @@
 #include <new>
 #include <string>
 
+#include "mesh/FaceNormalExtended.h"
 #include "mesh/FaceNormalsWide.h"
 #include "platform/system.h"
 
 namespace {
 
-using Extended = long double;
-
+// A vertex record and the use count the vertex normals may need for it.
 constexpr std::uint64_t kVertexBytes = sizeof(TMeshVertex) + sizeof(std::uint64_t);
 constexpr std::uint64_t kFaceBytes = sizeof(TMeshFace);
 
@@ -32,24 +32,13 @@ std::uint64_t ReserveBytes(std::size_t count, std::uint64_t recordBytes, std::ui
 
 namespace {
 
-// The normal as defined: products and sums at extended precision, each
-// result rounded once to a single.
-void FaceNormalExtended(float ux, float uy, float uz, float vx, float vy, float vz, TVector3& normal) {
-    const float nx = static_cast<float>(Extended{uy} * vz - Extended{uz} * vy);
-    const float ny = static_cast<float>(Extended{uz} * vx - Extended{ux} * vz);
-    const float nz = static_cast<float>(Extended{ux} * vy - Extended{uy} * vx);
-    float len = static_cast<float>(std::sqrt(Extended{nx} * nx + Extended{ny} * ny + Extended{nz} * nz));
-    if (len == 0.0f) len = 1.0f;
-    normal = {static_cast<float>(Extended{nx} / len), static_cast<float>(Extended{ny} / len),
-              static_cast<float>(Extended{nz} / len)};
-}
+// Set by UseWideFaceNormals.
+bool wideFaceNormals = true;
 
-// Extended arithmetic is slow, and double arithmetic rounds to the same
-// single except near a point halfway between two singles, where rounding
-// first to 53 bits instead of 64 can decide the tie differently. True when
-// value lies within margin units of its last place of such a point, or
-// outside the normal finite range of singles: then only the extended
-// evaluation gives the defined bits.
+// True when value lies within margin units of its last place of a point
+// halfway between two singles, or outside the normal finite range of
+// singles, where being such a point cannot be read from its bits: then
+// only the definition gives the right single.
 bool NeedsExtended(double value, std::uint64_t margin) {
     const auto bits = std::bit_cast<std::uint64_t>(value);
     const auto extra = bits & ((std::uint64_t{1} << kExtraBits) - 1);
@@ -60,6 +49,11 @@ bool NeedsExtended(double value, std::uint64_t margin) {
     const bool singleRange = (exponent - (1023 - 126) <= 126 + 127) | ((bits << 1) == 0);
     return !singleRange | (extra - (kTieBits - margin) <= 2 * margin);
 }
+
+// What x86 makes of 0 / 0, its negative "indefinite" NaN. ARM makes a
+// positive one, so the vertex normals that divide 0 by 0 are given this
+// one explicitly.
+const float kIndefinite = std::bit_cast<float>(0xffc00000u);
 
 // A vertex's normal sum and its use count, in one register so that each
 // corner costs one addition. The three sums are the very additions of the
@@ -85,8 +79,12 @@ bool SumVertexNormals(std::vector<TMeshVertex>& vertices, const std::vector<TMes
         for (const std::uint16_t corner : face.Corners) sums[corner] += normal;
     }
     for (std::size_t i = 0; i < vertices.size(); ++i) {
-        // An unused vertex divides 0 by 0; its normal is never drawn.
         const TNormalSum sum = i < sums.size() ? sums[i] : TNormalSum{};
+        if (sum[3] == 0.0f) {
+            // An unused vertex, whose normal is never drawn: 0 / 0.
+            vertices[i].Normal = {kIndefinite, kIndefinite, kIndefinite};
+            continue;
+        }
         const TNormalSum average = sum / TNormalSum{sum[3], sum[3], sum[3], sum[3]};
         vertices[i].Normal = {average[0], average[1], average[2]};
     }
@@ -95,26 +93,30 @@ bool SumVertexNormals(std::vector<TMeshVertex>& vertices, const std::vector<TMes
 
 }  // namespace
 
+void UseWideFaceNormals(bool use) { wideFaceNormals = use; }
+
+// The double-precision path. Products of singles are exact in double as at
+// extended precision, so each component is the exact value rounded once to
+// 53 bits instead of 64; rounded on to a single, the two agree unless the
+// 53-bit value lies on a point halfway between two singles (the 64-bit one
+// lands on such a point only where the 53-bit one does). The root agrees
+// unless it lies within kRootTieMargin units of such a point, and a
+// quotient of two singles rounds to the same single whether rounded to 64
+// bits first or not. Faces with a result on or near such a point, or
+// outside the normal range of singles, go to the definition.
 void FaceNormal(const TVector3& A, const TVector3& B, const TVector3& C, TVector3& normal) {
     const float ux = A[0] - B[0], uy = A[1] - B[1], uz = A[2] - B[2];
     const float vx = B[0] - C[0], vy = B[1] - C[1], vz = B[2] - C[2];
-    // Products of singles are exact in double, so each difference is
-    // rounded once, to 53 bits; that parts from the extended result only
-    // on an exact tie.
     const double dx = double{uy} * vz - double{uz} * vy;
     const double dy = double{uz} * vx - double{ux} * vz;
     const double dz = double{ux} * vy - double{uy} * vx;
-    // The sum and root round a few times, hence a margin for the root.
     const float nx = static_cast<float>(dx), ny = static_cast<float>(dy), nz = static_cast<float>(dz);
     const double root = std::sqrt(double{nx} * nx + double{ny} * ny + double{nz} * nz);
     // Summed rather than or-ed: no branch between the four tests.
     if (NeedsExtended(dx, 0) + NeedsExtended(dy, 0) + NeedsExtended(dz, 0) + NeedsExtended(root, kRootTieMargin) != 0) {
-        FaceNormalExtended(ux, uy, uz, vx, vy, vz, normal);
+        FaceNormalExtended(A, B, C, normal);
         return;
     }
-    // A quotient of two singles rounded to 64 bits and then to 24 is the
-    // quotient rounded once to 24 (64 >= 2 * 24 + 2), so single division
-    // gives the extended result.
     const float len = root == 0.0 ? 1.0f : static_cast<float>(root);
     normal = {nx / len, ny / len, nz / len};
 }
@@ -218,7 +220,6 @@ void TGLMesh1::ReadFromText(platform::TTextReader& reader, std::uint64_t memoryL
     const std::size_t vertexCount = Entries(VertexCount);
     const std::uint64_t vertexBytes = ReserveBytes(vertexCount, kVertexBytes, 0, memoryLimit);
     ReadVertices(reader, vertexCount, Vertices);
-    platform::AllocateOrFail([&] { UseCounts.assign(Vertices.size(), 0); });
 
     FaceCount = reader.ReadInteger();
     reader.ReadLn();
@@ -232,7 +233,8 @@ void TGLMesh1::ReadFromText(platform::TTextReader& reader, std::uint64_t memoryL
 }
 
 void TGLMesh1::ComputeFaceNormals() {
-    const std::size_t done = ComputeFaceNormalsWide(Vertices.data(), Vertices.size(), Faces.data(), Faces.size());
+    const std::size_t done =
+        wideFaceNormals ? ComputeFaceNormalsWide(Vertices.data(), Vertices.size(), Faces.data(), Faces.size()) : 0;
     for (std::size_t i = done; i < Faces.size(); ++i) {
         TMeshFace& face = Faces[i];
         FaceNormal(Vertices[face.Corners[0]].Position, Vertices[face.Corners[1]].Position,
@@ -242,10 +244,10 @@ void TGLMesh1::ComputeFaceNormals() {
 
 void TGLMesh1::ComputeVertexNormals() {
     if (Faces.size() <= kMaxSummedFaces && SumVertexNormals(Vertices, Faces)) return;
-    for (std::size_t i = 0; i < Vertices.size(); ++i) {
-        Vertices[i].Normal = {0.0f, 0.0f, 0.0f};
-        UseCounts[i] = 0;
-    }
+    // In place, counting in UseCounts: for more faces than a single counts
+    // exactly, or where there was no memory for the sums.
+    platform::AllocateOrFail([&] { UseCounts.assign(Vertices.size(), 0); });
+    for (TMeshVertex& vertex : Vertices) vertex.Normal = {0.0f, 0.0f, 0.0f};
     for (const TMeshFace& face : Faces) {
         // A copy, which the stores below cannot alias: the compiler would
         // otherwise load the face normal again after each of them.
@@ -259,9 +261,9 @@ void TGLMesh1::ComputeVertexNormals() {
         }
     }
     for (std::size_t i = 0; i < Vertices.size(); ++i) {
-        // An unused vertex divides by 0; its normal is never drawn.
+        // An unused vertex, whose normal is never drawn, divides 0 by 0.
         const auto count = static_cast<float>(UseCounts[i]);
-        for (float& component : Vertices[i].Normal) component /= count;
+        for (float& component : Vertices[i].Normal) component = count == 0.0f ? kIndefinite : component / count;
         UseCounts[i] = 0;
     }
 }

@@ -21,8 +21,19 @@ struct TMeshFace {
     TVector3 Normal;                       // unit normal, (0, 0, 0) if degenerate
 };
 
-// The unit normal of the triangle A, B, C: (B - A) x (C - A), normalised.
+// The unit normal of the triangle A, B, C: n = u x v for u = A - B and
+// v = B - C, divided by its length, or n itself where that length is 0, so
+// that a degenerate triangle gets (0, 0, 0). Each difference is rounded to
+// a single; each component of n, the length and each quotient are
+// evaluated at extended precision (a 64-bit significand) and rounded to a
+// single. In algebra u x v = (B - A) x (C - A): it points to the side from
+// which A, B, C run counter-clockwise. The same bits on every processor.
 void FaceNormal(const TVector3& A, const TVector3& B, const TVector3& C, TVector3& normal);
+
+// For tests and benchmarks: with false, ComputeFaceNormals takes every face
+// one at a time, as on a processor without a wide path, for the rest of
+// the process or until called again with true.
+void UseWideFaceNormals(bool use);
 
 class TGLMesh1 {
 public:
@@ -40,7 +51,9 @@ public:
     // faces read and checked, so that every index here is below VertexCount
     // and Vertices.size().
     std::vector<TMeshFace> Faces;
-    std::vector<std::uint64_t> UseCounts;  // per vertex; 0 outside ComputeVertexNormals
+    // Per vertex, where ComputeVertexNormals needs them (rarely; empty
+    // until then); 0 outside it.
+    std::vector<std::uint64_t> UseCounts;
 
     void LoadFromFile(const std::string& name);
     void ReadFromText(platform::TTextReader& reader);
@@ -48,6 +61,8 @@ public:
     // read would need more than memoryLimit bytes, whatever the file holds.
     void ReadFromText(platform::TTextReader& reader, std::uint64_t memoryLimit);
     void ComputeFaceNormals();
+    // Needs the face normals. Fails with "Out of memory" only where memory
+    // runs out for its scratch counts.
     void ComputeVertexNormals();
     void Clear();
     // Needs the rendering context to be current.

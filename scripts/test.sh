@@ -1,7 +1,7 @@
 #!/bin/bash
 # Installs what is missing, builds spinview and runs every test.
 set -euo pipefail
-. "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/setup.sh" test
 
 # Twice as many tests as processors: the end-to-end tests spend most of
 # their time waiting for the program, and wait for states, not for time.

@@ -12,7 +12,7 @@
 #include "mesh/Mesh.h"
 #include "mesh_loading.h"
 #include "platform/system.h"
-#include "texture/TextureGL.h"
+#include "texture/BitmapReader.h"
 
 using namespace platform;
 using namespace meshtest;
@@ -128,7 +128,9 @@ TEST_P(HostileBitmaps, UploadOnlyWhatThePixelsBack) {
     const std::optional<TBitmapPixels> pixels = ReadBitmapPixels(source, kMemoryLimit, [&] { ++reports; });
     ASSERT_TRUE(pixels);
     EXPECT_EQ(reports, 0);
-    EXPECT_EQ(pixels->Size, c.areaBytes);
+    if (!pixels->Declined) {
+        EXPECT_EQ(pixels->Size, c.areaBytes);
+    }
     EXPECT_EQ(UploadImage(pixels->Width, pixels->Height, pixels->Size).has_value(), c.uploaded);
 }
 
@@ -143,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Beyond any texture size limit of ours, but backed by its pixels:
         // the driver refuses the size and reads nothing.
         HostileBitmap{"WiderThanTheTextureLimit", 65536, 1, 196608, 24, true},
-        HostileBitmap{"EightBitReadAsTriples", 16, 16, 1024 + 256, 8, true}),
+        // The pixel offset leaves no room for its palette.
+        HostileBitmap{"EightBitWithoutPalette", 16, 16, 1024 + 256, 8, false}),
     CaseName());
 
 }  // namespace

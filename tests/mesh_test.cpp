@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -191,7 +193,8 @@ TEST(VertexNormals, AverageTheFacesAroundAVertex) {
     }
     EXPECT_EQ(mesh.Vertices[2].Normal, mesh.Faces[0].Normal);
     EXPECT_EQ(mesh.Vertices[3].Normal, mesh.Faces[1].Normal);
-    for (const auto count : mesh.UseCounts) EXPECT_EQ(count, 0u);
+    // Counted beside the sums: no counters of its own per vertex.
+    EXPECT_TRUE(mesh.UseCounts.empty());
 }
 
 TEST(VertexNormals, FacesAfterTheEndCountAsIfWrittenOut) {
@@ -237,8 +240,16 @@ TEST(VertexNormals, CountBeyond255CornersOnOneVertex) {
     EXPECT_FLOAT_EQ(mesh.Vertices[0].Normal[2], 1.0f);
 }
 
+// What x86 gives for 0 / 0, the normal of a vertex without faces, which
+// every processor must store.
+constexpr std::uint32_t kIndefinite = 0xffc00000;
+
+bool IsIndefinite(const TVector3& normal) {
+    return std::all_of(normal.begin(), normal.end(), [](float c) { return std::bit_cast<std::uint32_t>(c) == kIndefinite; });
+}
+
 // The averages as defined: sums in place in the order of the faces and
-// their corners, then one division each.
+// their corners, then one division each, 0 / 0 as x86 gives it.
 std::vector<TVector3> AveragedInPlace(const TGLMesh1& mesh) {
     std::vector<TVector3> sums(mesh.Vertices.size(), TVector3{0, 0, 0});
     std::vector<std::uint64_t> counts(mesh.Vertices.size(), 0);
@@ -248,7 +259,8 @@ std::vector<TVector3> AveragedInPlace(const TGLMesh1& mesh) {
             ++counts[corner];
         }
     for (std::size_t i = 0; i < sums.size(); ++i)
-        for (float& component : sums[i]) component /= static_cast<float>(counts[i]);
+        for (float& component : sums[i])
+            component = counts[i] == 0 ? std::bit_cast<float>(kIndefinite) : component / static_cast<float>(counts[i]);
     return sums;
 }
 
@@ -261,7 +273,6 @@ TEST(VertexNormals, SumInTheOrderOfTheFaces) {
     std::uniform_real_distribution<float> component(-1, 1);
     TGLMesh1 mesh;
     mesh.Vertices.resize(45);
-    mesh.UseCounts.resize(45);
     for (int i = 0; i < 5000; ++i) {
         TMeshFace face{};
         for (auto& c : face.Corners) c = static_cast<std::uint16_t>(corner(random));
@@ -273,32 +284,38 @@ TEST(VertexNormals, SumInTheOrderOfTheFaces) {
     mesh.ComputeVertexNormals();
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(std::memcmp(&mesh.Vertices[i].Normal, &expected[i], sizeof(TVector3)), 0) << "vertex " << i;
-    for (const auto count : mesh.UseCounts) EXPECT_EQ(count, 0u);
 }
 
 TEST(VertexNormals, CountExactBeyond2To24Corners) {
     // 2^24 + 2 corners on one vertex: the sum of their normals stops at
-    // 2^24, and the count must not.
+    // 2^24, and the count must not. Vertex 1 has no faces.
     TGLMesh1 mesh;
-    mesh.Vertices.resize(1);
-    mesh.UseCounts.resize(1);
+    mesh.Vertices.resize(2);
     mesh.Faces.assign(((std::size_t{1} << 24) + 2) / 3, TMeshFace{{0, 0, 0}, {1, 0, 0}});
     mesh.ComputeVertexNormals();
     EXPECT_EQ(mesh.Vertices[0].Normal[0], 16777216.0f / 16777218.0f);
-    EXPECT_EQ(mesh.UseCounts[0], 0u);
+    EXPECT_TRUE(IsIndefinite(mesh.Vertices[1].Normal));
+    EXPECT_EQ(mesh.UseCounts, (std::vector<std::uint64_t>{0, 0}));
 }
 
-TEST(VertexNormals, VerticesWithoutFacesDoNotFault) {
+TEST(VertexNormals, VerticesWithoutFacesGetTheBitsOf0By0) {
     TGLMesh1 mesh;
     ASSERT_EQ(Load(mesh, "2\n1 2 3\n4 5 6\n0\n"), std::nullopt);
-    EXPECT_TRUE(std::isnan(mesh.Vertices[0].Normal[0]));
+    EXPECT_TRUE(IsIndefinite(mesh.Vertices[0].Normal));
     // Past the vertices that 16-bit corners can name.
     mesh.Vertices.resize(65537);
-    mesh.UseCounts.resize(65537);
     mesh.Faces = {TMeshFace{{0, 1, 65535}, {0, 0, 1}}};
     mesh.ComputeVertexNormals();
     EXPECT_EQ(mesh.Vertices[65535].Normal, (TVector3{0, 0, 1}));
-    EXPECT_TRUE(std::isnan(mesh.Vertices[65536].Normal[2]));
+    EXPECT_TRUE(IsIndefinite(mesh.Vertices[65536].Normal));
+}
+
+TEST(VertexNormals, InfiniteCoordinatesGiveTheNaNsOfX86) {
+    // inf - inf and 0 * inf in the face normal: NaNs down to the vertices.
+    TGLMesh1 mesh;
+    ASSERT_EQ(Load(mesh, "3\n0 0 0\n1e999 0 0\n0 1 0\n1\n0 1 2\n"), std::nullopt);
+    EXPECT_TRUE(IsIndefinite(mesh.Faces[0].Normal));
+    for (const TMeshVertex& vertex : mesh.Vertices) EXPECT_TRUE(IsIndefinite(vertex.Normal));
 }
 
 TEST(Mesh, ClearEmptiesEverything) {

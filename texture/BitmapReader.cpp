@@ -1,11 +1,15 @@
 // The bitmap reader alone: no window system, so that tests and fuzzers can
 // run it over memory.
+#include "texture/BitmapReader.h"
+
 #include <algorithm>
 #include <array>
-#include <cstdint>
+#include <cstring>
+#include <span>
 #include <utility>
 
-#include "texture/TextureGL.h"
+#include "platform/system.h"
+#include "texture/BitmapDecoder.h"
 
 namespace {
 
@@ -14,18 +18,31 @@ constexpr std::size_t kInfoHeaderBytes = 40;
 constexpr std::uint64_t kPixelOffset = kFileHeaderBytes + kInfoHeaderBytes;
 constexpr std::uint16_t kSignature = 0x4D42;  // "BM"
 
+using THeaders = std::array<std::byte, kPixelOffset>;
+
 std::uint32_t LittleEndian(const std::byte* bytes, int count) {
     std::uint32_t value = 0;
     for (int i = count - 1; i >= 0; --i) value = value << 8 | std::to_integer<std::uint32_t>(bytes[i]);
     return value;
 }
 
-// Everything after the two headers, whatever the header's offset says;
-// the size the file system reports is trusted, not the header's.
-std::size_t PixelAreaBytes(std::uint64_t sourceSize, std::uint64_t memoryLimit) {
-    const std::uint64_t area = sourceSize > kPixelOffset ? sourceSize - kPixelOffset : 0;
-    if (area > memoryLimit || area > PTRDIFF_MAX) throw platform::EOutOfMemory();
-    return static_cast<std::size_t>(area);
+// The kind taken as it stands: uncompressed 24-bit rows, bottom-up, from
+// offset 54 on. The header's size field is not looked at, nor is the width.
+bool IsTakenAsItStands(const THeaders& headers) {
+    return LittleEndian(&headers[10], 4) == kPixelOffset && LittleEndian(&headers[28], 2) == 24 &&
+           LittleEndian(&headers[30], 4) == 0 && static_cast<std::int32_t>(LittleEndian(&headers[22], 4)) >= 0;
+}
+
+// Everything after the two headers; the size the file system reports is
+// trusted, not the header's.
+std::size_t RestBytes(std::uint64_t sourceSize, std::uint64_t memoryLimit) {
+    const std::uint64_t rest = sourceSize > kPixelOffset ? sourceSize - kPixelOffset : 0;
+    if (rest > memoryLimit || rest > PTRDIFF_MAX - kPixelOffset) throw platform::EOutOfMemory();
+    return static_cast<std::size_t>(rest);
+}
+
+std::unique_ptr<std::byte[]> Allocate(std::size_t size) {
+    return platform::AllocateOrFail([&] { return std::make_unique_for_overwrite<std::byte[]>(size); });
 }
 
 // Bytes of one stored row of 24-bit pixels, padded to 4; none when the
@@ -54,6 +71,31 @@ void SwapRedAndBlue(std::byte* pixels, std::size_t size, std::int32_t width, std
     }
 }
 
+// The whole rest of the file as the pixel area, exchanged in place; the
+// width and height as the header gives them.
+TBitmapPixels ReadAsItStands(platform::TByteSource& source, const THeaders& headers, std::uint64_t memoryLimit) {
+    TBitmapPixels pixels;
+    pixels.Width = static_cast<std::int32_t>(LittleEndian(&headers[18], 4));
+    pixels.Height = static_cast<std::int32_t>(LittleEndian(&headers[22], 4));
+    pixels.Size = RestBytes(source.Size(), memoryLimit);
+    pixels.Data = Allocate(pixels.Size);
+    source.BlockRead(pixels.Data.get(), pixels.Size);
+    SwapRedAndBlue(pixels.Data.get(), pixels.Size, pixels.Width, pixels.Height);
+    return pixels;
+}
+
+// Every other kind needs the whole file: its header may be longer, and its
+// palette, bit fields and pixels lie where the headers say. The file's
+// bytes count against the memory limit together with the decoded image.
+TBitmapPixels ReadAndDecode(platform::TByteSource& source, const THeaders& headers, std::uint64_t memoryLimit) {
+    const std::size_t rest = RestBytes(source.Size(), memoryLimit);
+    const std::size_t size = headers.size() + rest;
+    const std::unique_ptr<std::byte[]> file = Allocate(size);
+    std::memcpy(file.get(), headers.data(), headers.size());
+    source.BlockRead(file.get() + headers.size(), rest);
+    return DecodeBitmap(std::span(file.get(), size), memoryLimit - std::min<std::uint64_t>(size, memoryLimit));
+}
+
 }  // namespace
 
 std::optional<TUploadImage> UploadImage(std::int32_t width, std::int32_t height, std::size_t bufferSize) {
@@ -67,21 +109,18 @@ std::optional<TUploadImage> UploadImage(std::int32_t width, std::int32_t height,
 
 std::optional<TBitmapPixels> ReadBitmapPixels(platform::TByteSource& source, std::uint64_t memoryLimit,
                                               const std::function<void()>& reportInvalid) {
-    std::array<std::byte, kFileHeaderBytes> fileHeader;
-    std::array<std::byte, kInfoHeaderBytes> infoHeader;
-    source.BlockRead(fileHeader.data(), fileHeader.size());
-    source.BlockRead(infoHeader.data(), infoHeader.size());
-    if (LittleEndian(fileHeader.data(), 2) != kSignature) {
+    THeaders headers;
+    source.BlockRead(headers.data(), kFileHeaderBytes);
+    source.BlockRead(headers.data() + kFileHeaderBytes, kInfoHeaderBytes);
+    if (LittleEndian(headers.data(), 2) != kSignature) {
         reportInvalid();
         return std::nullopt;
     }
-    TBitmapPixels pixels;
-    pixels.Width = static_cast<std::int32_t>(LittleEndian(infoHeader.data() + 4, 4));
-    pixels.Height = static_cast<std::int32_t>(LittleEndian(infoHeader.data() + 8, 4));
-    pixels.Size = PixelAreaBytes(source.Size(), memoryLimit);
-    pixels.Data =
-        platform::AllocateOrFail([&] { return std::make_unique_for_overwrite<std::byte[]>(pixels.Size); });
-    source.BlockRead(pixels.Data.get(), pixels.Size);
-    SwapRedAndBlue(pixels.Data.get(), pixels.Size, pixels.Width, pixels.Height);
-    return pixels;
+    if (IsTakenAsItStands(headers)) return ReadAsItStands(source, headers, memoryLimit);
+    return ReadAndDecode(source, headers, memoryLimit);
+}
+
+std::optional<TBitmapPixels> LoadBitmapPixels(const std::string& name, const std::function<void()>& reportInvalid) {
+    platform::TFileSource file(name);
+    return ReadBitmapPixels(file, platform::FileDataMemoryLimit(), reportInvalid);
 }

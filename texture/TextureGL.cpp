@@ -1,22 +1,23 @@
 #include "texture/TextureGL.h"
 
+#include <optional>
 #include <type_traits>
 
 #include "platform/gl.h"
-#include "platform/system.h"
 #include "platform/winapi.h"
+#include "texture/BitmapReader.h"
 
 static_assert(std::is_same_v<GLuint, std::uint32_t>);
 
+namespace {
+
+// A file without the bitmap signature: the box without owner.
 void ShowInvalidBitmap() { platform::MessageBoxA(nullptr, "Invalid Bitmap", "Error", platform::MB_OK); }
 
-std::optional<TBitmapPixels> LoadBitmapPixels(const std::string& name) {
-    platform::TFileSource file(name);
-    return ReadBitmapPixels(file, platform::FileDataMemoryLimit());
-}
+}  // namespace
 
 void TTextureGL::LoadFromFile(const std::string& name) {
-    const std::optional<TBitmapPixels> pixels = LoadBitmapPixels(name);
+    const std::optional<TBitmapPixels> pixels = LoadBitmapPixels(name, ShowInvalidBitmap);
     glGenTextures(1, &TexName);
     glBindTexture(GL_TEXTURE_2D, TexName);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

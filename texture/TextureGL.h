@@ -1,46 +1,8 @@
-// Textures made from uncompressed 24-bit bitmap files: the bitmap reader
-// and the OpenGL texture object built on it.
+// The OpenGL texture object made from one bitmap file.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <memory>
-#include <optional>
 #include <string>
-
-#include "platform/files.h"
-
-// Decoded pixels: red, green, blue triples, rows bottom-up, each row padded
-// to 4 bytes as stored in the file.
-struct TBitmapPixels {
-    std::unique_ptr<std::byte[]> Data;
-    std::size_t Size = 0;     // the whole pixel area: file size - 54
-    std::int32_t Width = 0;   // as the header says, unchecked
-    std::int32_t Height = 0;
-};
-
-struct TUploadImage {
-    std::int32_t Width;
-    std::int32_t Height;
-};
-
-// What glTexImage2D may be given (unpack alignment 4) for a pixel buffer of
-// bufferSize bytes: none unless both dimensions are positive and the buffer
-// holds every padded row the upload reads.
-std::optional<TUploadImage> UploadImage(std::int32_t width, std::int32_t height, std::size_t bufferSize);
-
-// The "Invalid Bitmap" box, without owner.
-void ShowInvalidBitmap();
-
-// Reads a bitmap whole. A source without the "BM" signature is reported
-// and gives no pixels; one shorter than its two headers raises "Read beyond
-// end of file"; a pixel area above memoryLimit raises "Out of memory".
-std::optional<TBitmapPixels> ReadBitmapPixels(platform::TByteSource& source, std::uint64_t memoryLimit,
-                                              const std::function<void()>& reportInvalid = ShowInvalidBitmap);
-
-// The named file, within the memory still available.
-std::optional<TBitmapPixels> LoadBitmapPixels(const std::string& name);
 
 // One OpenGL texture made from one bitmap file. Every method needs the
 // rendering context to be current.

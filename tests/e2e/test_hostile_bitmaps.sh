@@ -84,10 +84,11 @@ mkdir "$WORK/lying" "$WORK/odd" "$WORK/oversized"
 # Pixels cut short, and a header claiming 16384 x 16384 over 4 KiB.
 bitmap "$WORK/lying/textyr1.bmp" 64 64 1000
 bitmap "$WORK/lying/textyr2.bmp" 16384 16384 4096
-# Widths whose rows are padded, each with exactly its padded rows; and an
-# 8-bit file read as triples.
+# Widths whose rows are padded, each with exactly its padded rows: one
+# taken as it stands, and one decoded into rows of its own (ImageMagick's
+# 32-bit output with bit fields).
 bitmap "$WORK/odd/textyr1.bmp" 5 3 48
-bitmap "$WORK/odd/textyr2.bmp" 7 5 1144 8
+convert -size 7x5 gradient:red-blue -alpha set "BMP:$WORK/odd/textyr2.bmp"
 # Beyond the driver's size limit though backed by its pixels; and a size
 # whose byte count overflows 32 bits.
 bitmap "$WORK/oversized/textyr1.bmp" 32768 1 98304

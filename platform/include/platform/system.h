@@ -5,8 +5,13 @@
 
 namespace platform {
 
-// Sets the x87 control word after clearing pending exception flags, and
-// masks every SSE exception as well, so faults become infinities and NaNs.
+// Sets up floating point as the x87 control word says, after clearing the
+// pending exception flags: masked exceptions give infinities and NaNs
+// instead of faults, and results round as its rounding field says. On x86
+// the word goes to the x87 unit, and every SSE exception is masked too;
+// elsewhere the processor's own controls get the same meaning, and the
+// precision field, which they lack, is left to the code that needs extended
+// precision.
 void Set8087CW(std::uint16_t controlWord);
 
 // Bytes of physical memory the process can still take without swapping or

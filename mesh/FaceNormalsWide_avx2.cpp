@@ -7,9 +7,10 @@
 // Only these functions use AVX2; the entry checks for it first.
 #define WIDE __attribute__((target("avx2")))
 
-// FaceNormal's fast path eight faces at a time, one face per float lane,
-// every operation rounded as there. Lanes it cannot vouch for are done
-// again by FaceNormal itself.
+// FaceNormal's double-precision path eight faces at a time, one face per
+// float lane: the same IEEE operations on the same operands in the same
+// order give each lane the bits that path gives, and the same tie tests
+// hand the lanes it cannot vouch for to FaceNormal itself.
 //
 // Instead of FaceNormal's range tests of each result, a test of the
 // inputs: when every coordinate difference is 0 or of a magnitude in

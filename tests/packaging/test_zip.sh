@@ -1,0 +1,38 @@
+#!/bin/bash
+# Builds the Windows ZIP of a MinGW build, checks what it holds, unzips it
+# and runs the program in its sample folder under Wine, as its README says.
+# Called under xvfb-run.sh with WINEPREFIX set as: test_zip.sh BUILD_DIR VERSION
+set -euo pipefail
+build=$(realpath "$1")
+version=$2
+here=$(dirname "$0")
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Packaging runs the sample generator under Wine.
+"$here/../wine-prefix.sh"
+cpack --config "$build/CPackConfig.cmake" -G ZIP -B "$unpacked/out" >"$unpacked/cpack.log" 2>&1 ||
+    fail "cpack failed: $(tail -n 20 "$unpacked/cpack.log")"
+top=spinview-$version-win64
+zip=$unpacked/out/$top.zip
+[ -f "$zip" ] || fail "no $top.zip, only: $(ls "$unpacked/out")"
+
+diff <(printf "$top/%s\n" LICENSE.txt README.txt sample/man sample/textyr1.bmp sample/textyr2.bmp spinview.exe) \
+    <(unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort) >"$unpacked/layout.diff" ||
+    fail "the ZIP's files differ (< missing, > extra): $(cat "$unpacked/layout.diff")"
+unzip -q "$zip" -d "$unpacked"
+dir=$unpacked/$top
+# Windows' own editor shows a README with Windows line ends.
+[ "$(grep -c $'\r$' "$dir/README.txt")" -eq "$(wc -l <"$dir/README.txt")" ] || fail "README.txt has lines without CRLF"
+grep -q 'spinview.exe' "$dir/README.txt" || fail "README.txt does not say how to run spinview.exe"
+
+set -- "$dir/spinview.exe" "$dir/sample"
+. "$here/../e2e/lib.sh"
+. "$here/lib.sh"
+trap 'cleanup; rm -rf "$unpacked"' EXIT
+start_viewer "$dir/sample" ../spinview.exe
+main=$(main_window)
+expect_sample_shown "$main" "$dir/sample"
+expect_exit_on_escape "$main"
+echo "PASS"

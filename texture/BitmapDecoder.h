@@ -1,0 +1,15 @@
+// Inside the bitmap reader: the decoding of every kind it does not take as
+// it stands, over the bytes of the whole file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "texture/BitmapReader.h"
+
+// The file's headers are parsed, checked against the bytes actually there,
+// and its pixels decoded into fresh rows. A file it cannot decode gives no
+// data and the reason in Declined. An image larger than memoryLimit raises
+// "Out of memory".
+TBitmapPixels DecodeBitmap(std::span<const std::byte> file, std::uint64_t memoryLimit);
