@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/forms.h"
+#include "platform/winapi.h"
 
 namespace platform::backend {
 
@@ -30,6 +31,11 @@ std::string MarkedMenuCaption(const std::string& caption, std::size_t accessKey)
 // Every item's caption so marked, left to right, with the access keys the
 // menu bar gives them.
 std::vector<std::string> MarkedMenuCaptions(const TMainMenu& menu);
+
+// The depth buffer a pixel-format request gets: depth testing is always
+// switched on, so a request that names no size gets 24 bits rather than a
+// format that may have none.
+inline BYTE DepthBits(const PIXELFORMATDESCRIPTOR& request) { return request.cDepthBits ? request.cDepthBits : 24; }
 
 void InitializeApplication();
 void FinalizeApplication();

@@ -3,6 +3,7 @@
 // QOpenGLContext.
 #include <QOpenGLContext>
 
+#include "../common/backend.h"
 #include "qt_window.h"
 
 namespace platform {
@@ -16,9 +17,7 @@ QSurfaceFormat SurfaceFormat(const PIXELFORMATDESCRIPTOR& descriptor) {
     format.setProfile(QSurfaceFormat::CompatibilityProfile);
     format.setSwapBehavior(descriptor.dwFlags & PFD_DOUBLEBUFFER ? QSurfaceFormat::DoubleBuffer
                                                                  : QSurfaceFormat::SingleBuffer);
-    // Depth testing is always switched on, so ask for a depth buffer
-    // even where the request names no size.
-    format.setDepthBufferSize(descriptor.cDepthBits ? descriptor.cDepthBits : 24);
+    format.setDepthBufferSize(backend::DepthBits(descriptor));
     format.setStencilBufferSize(descriptor.cStencilBits);
     if (descriptor.cAlphaBits) format.setAlphaBufferSize(descriptor.cAlphaBits);
     format.setSwapInterval(0);  // frames follow one another uncapped

@@ -14,6 +14,8 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"TSpinviewForm";
 constexpr UINT kFirstMenuCommand = 1;
 
+RECT Ours(const ::RECT& rect) { return RECT{rect.left, rect.top, rect.right, rect.bottom}; }
+
 HWND__* StateOf(::HWND native) { return reinterpret_cast<HWND__*>(::GetWindowLongPtrW(native, GWLP_USERDATA)); }
 
 TShiftState ShiftState(WPARAM flags) {
@@ -307,6 +309,30 @@ void SetWindowCaption(HWND window, const std::string& caption) {
 }
 
 }  // namespace backend
+
+HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
+    if (!window) return nullptr;
+    const ::HDC dc = ::BeginPaint(window->native, &window->paint);
+    if (paint) *paint = PAINTSTRUCT{reinterpret_cast<HDC>(dc), window->paint.fErase, Ours(window->paint.rcPaint)};
+    return reinterpret_cast<HDC>(dc);
+}
+
+BOOL EndPaint(HWND window, const PAINTSTRUCT*) {
+    return window ? ::EndPaint(window->native, &window->paint) : 0;
+}
+
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
+    if (!rect) return ::InvalidateRect(Native(window), nullptr, erase);
+    const ::RECT native{rect->left, rect->top, rect->right, rect->bottom};
+    return ::InvalidateRect(Native(window), &native, erase);
+}
+
+BOOL GetClientRect(HWND window, RECT* rect) {
+    ::RECT native{};
+    const BOOL done = ::GetClientRect(Native(window), &native);
+    if (rect) *rect = Ours(native);
+    return done;
+}
 
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
     return ::MessageBoxW(Native(owner), Widen(text ? text : "").c_str(), Widen(caption ? caption : "").c_str(), type);

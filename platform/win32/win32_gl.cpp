@@ -1,5 +1,6 @@
-// The window system's OpenGL binding and paint bracket: the system's own
-// functions, behind our opaque handles.
+// The window system's OpenGL binding: the system's own functions, behind
+// our opaque handles.
+#include "../common/backend.h"
 #include "win32_window.h"
 
 namespace platform {
@@ -29,9 +30,7 @@ namespace {
     native.cAccumGreenBits = ours.cAccumGreenBits;
     native.cAccumBlueBits = ours.cAccumBlueBits;
     native.cAccumAlphaBits = ours.cAccumAlphaBits;
-    // Depth testing is always switched on, and a request that names no
-    // depth size may be matched with a format that has none.
-    native.cDepthBits = ours.cDepthBits ? ours.cDepthBits : 24;
+    native.cDepthBits = backend::DepthBits(ours);
     native.cStencilBits = ours.cStencilBits;
     native.cAuxBuffers = ours.cAuxBuffers;
     native.iLayerType = ours.iLayerType;
@@ -41,8 +40,6 @@ namespace {
     native.dwDamageMask = ours.dwDamageMask;
     return native;
 }
-
-RECT Ours(const ::RECT& rect) { return RECT{rect.left, rect.top, rect.right, rect.bottom}; }
 
 }  // namespace
 
@@ -69,29 +66,5 @@ BOOL wglMakeCurrent(HDC dc, HGLRC context) { return ::wglMakeCurrent(Native(dc),
 BOOL wglDeleteContext(HGLRC context) { return ::wglDeleteContext(Native(context)); }
 
 BOOL SwapBuffers(HDC dc) { return ::SwapBuffers(Native(dc)); }
-
-HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
-    if (!window) return nullptr;
-    const ::HDC dc = ::BeginPaint(window->native, &window->paint);
-    if (paint) *paint = PAINTSTRUCT{reinterpret_cast<HDC>(dc), window->paint.fErase, Ours(window->paint.rcPaint)};
-    return reinterpret_cast<HDC>(dc);
-}
-
-BOOL EndPaint(HWND window, const PAINTSTRUCT*) {
-    return window ? ::EndPaint(window->native, &window->paint) : 0;
-}
-
-BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
-    if (!rect) return ::InvalidateRect(Native(window), nullptr, erase);
-    const ::RECT native{rect->left, rect->top, rect->right, rect->bottom};
-    return ::InvalidateRect(Native(window), &native, erase);
-}
-
-BOOL GetClientRect(HWND window, RECT* rect) {
-    ::RECT native{};
-    const BOOL done = ::GetClientRect(Native(window), &native);
-    if (rect) *rect = Ours(native);
-    return done;
-}
 
 }  // namespace platform
