@@ -236,23 +236,26 @@ std::string_view TTextReader::TakeToken(std::size_t limit) {
 }
 
 // Both number reads: the one-pass form where it applies, the full
-// conversion of the token otherwise.
-template <class Number>
-Number TTextReader::ReadNumber(bool (*readShort)(char*&, Number&), bool (*parse)(std::string_view, Number&),
-                               std::size_t limit) {
-    if (pending_ != 0 || !SkipBlanks()) return Number{};
-    Number value{};
-    if (readShort(pos_, value)) return value;
-    if (!parse(TakeToken(limit), value)) {
+// conversion of the token otherwise. A malformed token reads as 0 and
+// leaves its error pending.
+std::int32_t TTextReader::ReadInteger() {
+    std::int32_t value = 0;
+    if (pending_ == 0 && SkipBlanks() && !ReadShortInteger(pos_, value) &&
+        !ParseInteger(TakeToken(kIntegerLimit), value)) {
         pending_ = ioerr::InvalidInput;
-        return Number{};
+        value = 0;
     }
     return value;
 }
 
-std::int32_t TTextReader::ReadInteger() { return ReadNumber(ReadShortInteger, ParseInteger, kIntegerLimit); }
-
-float TTextReader::ReadSingle() { return ReadNumber(ReadShortSingle, ParseSingle, kRealLimit); }
+float TTextReader::ReadSingle() {
+    float value = 0;
+    if (pending_ == 0 && SkipBlanks() && !ReadShortSingle(pos_, value) && !ParseSingle(TakeToken(kRealLimit), value)) {
+        pending_ = ioerr::InvalidInput;
+        value = 0;
+    }
+    return value;
+}
 
 void TTextReader::ReadLn() {
     // Most records end right after their last number; the sentinel at the

@@ -6,61 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <memory>
-#include <new>
 #include <span>
 #include <string>
+#include <string_view>
+
+#include "platform/errors.h"
 
 namespace platform {
-
-// Root of every error the program reports to the user.
-class Exception : public std::exception {
-public:
-    explicit Exception(std::string message) : message_(std::move(message)) {}
-    const std::string& Message() const noexcept { return message_; }
-    const char* what() const noexcept override { return message_.c_str(); }
-
-private:
-    std::string message_;
-};
-
-// In/out error numbers, as the run time library numbers them.
-namespace ioerr {
-inline constexpr int FileNotFound = 2;
-inline constexpr int PathNotFound = 3;
-inline constexpr int TooManyOpenFiles = 4;
-inline constexpr int AccessDenied = 5;
-inline constexpr int ReadBeyondEnd = 100;
-inline constexpr int DiskFull = 101;
-inline constexpr int InvalidInput = 106;
-}  // namespace ioerr
-
-// "File not found", "I/O error 42", ...
-std::string InOutErrorDescription(int code);
-
-class EInOutError : public Exception {
-public:
-    explicit EInOutError(int code) : Exception(InOutErrorDescription(code)), ErrorCode(code) {}
-    EInOutError(int code, std::string message) : Exception(std::move(message)), ErrorCode(code) {}
-    int ErrorCode;
-};
-
-class EOutOfMemory : public Exception {
-public:
-    EOutOfMemory() : Exception("Out of memory") {}
-};
-
-// Runs an allocation and returns what it returns; one the system refuses
-// raises "Out of memory" like a count found too large beforehand.
-template <class Allocation>
-decltype(auto) AllocateOrFail(Allocation&& allocate) {
-    try {
-        return allocate();
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemory();
-    }
-}
 
 // A stream of bytes with a known total size.
 class TByteSource {
@@ -132,9 +85,6 @@ public:
     std::uint64_t CharactersLeftAtMost() const;
 
 private:
-    template <class Number>
-    Number ReadNumber(bool (*readShort)(char*&, Number&), bool (*parse)(std::string_view, Number&),
-                      std::size_t limit);
     bool SkipBlanks();
     std::string_view TakeToken(std::size_t limit);
     void Refill();
