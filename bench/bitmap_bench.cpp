@@ -4,7 +4,7 @@
 // decoded into fresh rows.
 #include <benchmark/benchmark.h>
 
-#include "../tests/bitmap_fixture.h"
+#include "bitmap_fixture.h"
 #include "texture/BitmapReader.h"
 
 namespace {

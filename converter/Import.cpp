@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "converter/ReadModel.h"
+#include "ReadModel.h"
 
 namespace convert {
 

@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "converter/ReadModel.h"
+#include "ReadModel.h"
 
 namespace convert {
 

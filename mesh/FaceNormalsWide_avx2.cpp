@@ -1,4 +1,4 @@
-#include "mesh/FaceNormalsWide.h"
+#include "FaceNormalsWide.h"
 
 #include <bit>
 #include <cstdint>

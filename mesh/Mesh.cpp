@@ -7,7 +7,7 @@
 #include <string>
 
 #include "mesh/FaceNormalExtended.h"
-#include "mesh/FaceNormalsWide.h"
+#include "FaceNormalsWide.h"
 #include "platform/system.h"
 
 namespace {

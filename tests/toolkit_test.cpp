@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../platform/common/backend.h"
+#include "common/backend.h"
 #include "platform/forms.h"
 
 using namespace platform;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../platform/win32/win32_window.h"
+#include "win32/win32_window.h"
 
 // Inside our namespace, the system's macros find our DWORD and LONG alone.
 namespace platform {

@@ -1,7 +1,7 @@
 // Bitmaps of every kind common tools write: the headers are parsed into a
 // layout checked against the bytes actually in the file, then the pixels
 // are decoded row by row into red, green, blue, bottom-up.
-#include "texture/BitmapDecoder.h"
+#include "BitmapDecoder.h"
 
 #include <algorithm>
 #include <array>

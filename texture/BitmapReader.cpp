@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/system.h"
-#include "texture/BitmapDecoder.h"
+#include "BitmapDecoder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "mesh/FaceNormalExtended.h"
 #include "platform/system.h"
-#include "tests/normal_cases.h"
+#include "normal_cases.h"
 
 using namespace normalcases;
 

@@ -24,7 +24,7 @@
 
 #include "mesh/MeshWriter.h"
 #include "tools/sphere_maps.h"
-#include "tools/vec3.h"
+#include "vec3.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tools/bitmap_writer.h"
-#include "tools/vec3.h"
+#include "vec3.h"
 
 namespace assets {
 
