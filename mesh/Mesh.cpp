@@ -167,6 +167,9 @@ std::size_t ReadFaces(platform::TTextReader& reader, std::size_t count, std::siz
             return count - i;
         }
         TMeshFace face{};
+        // The format's corners are 16-bit numbers: an index of 65536 or
+        // more, or below 0, wraps to its low 16 bits, and existing files
+        // rely on that, so it is kept rather than refused.
         for (std::uint16_t& corner : face.Corners)
             corner = static_cast<std::uint16_t>(static_cast<std::uint32_t>(reader.ReadInteger()));
         reader.ReadLn();

@@ -79,7 +79,6 @@ public:
     void Close();
 
 private:
-    friend struct HWND__;
     friend class TApplication;
     void DoCreate();
     void DoDestroy();
