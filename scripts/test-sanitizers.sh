@@ -10,7 +10,7 @@ ASAN_BUILD=${ASAN_BUILD:-$SPINVIEW_ROOT/build-asan}
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake -S "$SPINVIEW_ROOT" -B "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS="$sanitizers" -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" >/dev/null
-cmake --build "$ASAN_BUILD" -j "$(nproc)" --target unit_tests render_tests bitmap_writers_test qt_bmp_writer converter_tests spinview-convert
+cmake --build "$ASAN_BUILD" -j "$(nproc)" --target unit_tests render_tests written_bitmaps_tests qt_bmp_writer converter_tests spinview-convert
 
 # The rendering tests' own temporary folder, apart from other builds' runs.
 TMPDIR=$(mktemp -d)
