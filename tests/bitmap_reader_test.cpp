@@ -6,6 +6,7 @@
 
 #include "bitmap_fixture.h"
 #include "case_name.h"
+#include "fails_with.h"
 #include "texture/BitmapReader.h"
 
 using namespace platform;
@@ -68,13 +69,10 @@ TEST(BitmapReader, FileShorterThanItsHeadersFailsBeforeTheSignature) {
             if (size > 0) file[0] = static_cast<std::byte>(first);
             int reports = 0;
             TMemorySource source(file);
-            try {
-                ReadBitmapPixels(source, UINT64_MAX, [&] { ++reports; });
-                ADD_FAILURE() << "no error for " << size << " bytes";
-            } catch (const EInOutError& error) {
-                EXPECT_EQ(error.Message(), "Read beyond end of file");
-                EXPECT_EQ(error.ErrorCode, ioerr::ReadBeyondEnd);
-            }
+            EXPECT_TRUE(FailsWith(
+                "Read beyond end of file", [&] { ReadBitmapPixels(source, UINT64_MAX, [&] { ++reports; }); },
+                ioerr::ReadBeyondEnd))
+                << size << " bytes";
             EXPECT_EQ(reports, 0);
         }
     }
@@ -165,21 +163,11 @@ TEST(BitmapReader, BadDimensionsGiveNoImage) {
 TEST(BitmapReader, PixelAreaBeyondTheMemoryLimitIsOutOfMemory) {
     const Bytes file = BitmapFile(4, 4, Sequence(48));
     EXPECT_TRUE(Read(file, 48).pixels);
-    try {
-        Read(file, 47);
-        ADD_FAILURE() << "no error";
-    } catch (const EOutOfMemory& error) {
-        EXPECT_EQ(error.Message(), "Out of memory");
-    }
+    EXPECT_TRUE(FailsWith<EOutOfMemory>("Out of memory", [&] { Read(file, 47); }));
 }
 
 TEST(BitmapReader, MissingFileIsAnInOutError) {
-    try {
-        LoadBitmapPixels("no-such-bitmap.bmp", [] {});
-        ADD_FAILURE() << "no error";
-    } catch (const EInOutError& error) {
-        EXPECT_EQ(error.Message(), "File not found");
-    }
+    EXPECT_TRUE(FailsWith("File not found", [] { LoadBitmapPixels("no-such-bitmap.bmp", [] {}); }));
 }
 
 TEST(BitmapReader, HeaderSizeIsNotLookedAtForTheKindTakenAsItStands) {

@@ -9,6 +9,7 @@
 
 #include "case_name.h"
 #include "bitmap_fixture.h"
+#include "fails_with.h"
 #include "mesh/Mesh.h"
 #include "mesh_loading.h"
 #include "platform/system.h"
@@ -102,12 +103,7 @@ TEST(HostileMesh, TheLargestCountIsOutOfMemoryWithinTheDefaultLimit) {
     TMemorySource source{std::string_view("2147483647\n")};
     TTextReader reader(source);
     TGLMesh1 mesh;
-    try {
-        mesh.ReadFromText(reader);
-        ADD_FAILURE() << "loaded";
-    } catch (const EOutOfMemory& error) {
-        EXPECT_EQ(error.Message(), "Out of memory");
-    }
+    EXPECT_TRUE(FailsWith<EOutOfMemory>("Out of memory", [&] { mesh.ReadFromText(reader); }));
 }
 
 struct HostileBitmap {

@@ -39,8 +39,14 @@ TEST(Menu, SmoothAlternatesBetweenFlatAndSmooth) {
     form.NSmooth.OnClick();
     EXPECT_EQ(TheMesh->Smooth, 0);
     TheMesh.reset();
-    form.NSmooth.OnClick();
-    form.Wireframe1.OnClick();
+}
+
+TEST(Menu, ShadingCommandsWithoutAMeshDoNothing) {
+    TfrmGL form;
+    TheMesh.reset();
+    EXPECT_NO_THROW(form.NSmooth.OnClick());
+    EXPECT_NO_THROW(form.Wireframe1.OnClick());
+    EXPECT_EQ(TheMesh, nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "case_name.h"
+#include "fails_with.h"
 #include "mesh/Mesh.h"
 #include "mesh_loading.h"
 
@@ -29,8 +30,28 @@ TEST(MeshLoader, ReadsTheExampleTriangle) {
     EXPECT_EQ(mesh.Faces[0].Normal, (TVector3{0, 0, 1}));
     EXPECT_EQ(mesh.Vertices[1].Position, (TVector3{1, 0, 0}));
     EXPECT_EQ(mesh.Vertices[2].Normal, (TVector3{0, 0, 1}));
-    EXPECT_EQ(mesh.Mode, 0u);
-    EXPECT_EQ(mesh.Smooth, 0u);
+}
+
+TEST(MeshLoader, ALoadReplacesTheMeshBeforeItAndKeepsHowItIsDrawn) {
+    TGLMesh1 fresh;
+    ASSERT_EQ(Load(fresh, kOneTriangle), std::nullopt);
+    TGLMesh1 mesh;
+    ASSERT_EQ(Load(mesh, "4\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n3\n0 2 1\n0 1 3\n0 3 2\n"), std::nullopt);
+    constexpr std::uint32_t kOutlines = 2;  // GL_LINE_LOOP
+    mesh.Mode = kOutlines;
+    mesh.Smooth = 1;
+    ASSERT_EQ(Load(mesh, kOneTriangle), std::nullopt);
+    EXPECT_EQ(mesh.VertexCount, fresh.VertexCount);
+    EXPECT_EQ(mesh.FaceCount, fresh.FaceCount);
+    ASSERT_EQ(mesh.Vertices.size(), fresh.Vertices.size());
+    for (std::size_t i = 0; i < mesh.Vertices.size(); ++i) {
+        EXPECT_EQ(mesh.Vertices[i].Position, fresh.Vertices[i].Position) << i;
+        EXPECT_EQ(mesh.Vertices[i].Normal, fresh.Vertices[i].Normal) << i;
+    }
+    ASSERT_EQ(mesh.Faces.size(), 1u);
+    EXPECT_EQ(mesh.Faces[0].Corners, fresh.Faces[0].Corners);
+    EXPECT_EQ(mesh.Mode, kOutlines);
+    EXPECT_EQ(mesh.Smooth, 1);
 }
 
 // Bytes the mesh's arrays have taken.
@@ -133,24 +154,14 @@ TEST(MeshLoader, AReadErrorWhereTheFacesBeginIsRaised) {
         FailingAfterText source(text);
         TTextReader reader(source);
         TGLMesh1 mesh;
-        try {
-            mesh.ReadFromText(reader, kPlenty);
-            ADD_FAILURE() << "loaded " << size << " bytes";
-        } catch (const EInOutError& error) {
-            EXPECT_EQ(error.Message(), "File access denied");
-        }
+        EXPECT_TRUE(FailsWith("File access denied", [&] { mesh.ReadFromText(reader, kPlenty); })) << size << " bytes";
         EXPECT_TRUE(mesh.Faces.empty());
     }
 }
 
 TEST(MeshLoader, MissingFileLeavesTheMeshEmpty) {
     TGLMesh1 mesh;
-    try {
-        mesh.LoadFromFile("no-such-mesh-file");
-        ADD_FAILURE();
-    } catch (const EInOutError& error) {
-        EXPECT_EQ(error.Message(), "File not found");
-    }
+    EXPECT_TRUE(FailsWith("File not found", [&] { mesh.LoadFromFile("no-such-mesh-file"); }));
     EXPECT_EQ(mesh.VertexCount, 0);
     EXPECT_EQ(mesh.FaceCount, 0);
 }
@@ -316,16 +327,6 @@ TEST(VertexNormals, InfiniteCoordinatesGiveTheNaNsOfX86) {
     ASSERT_EQ(Load(mesh, "3\n0 0 0\n1e999 0 0\n0 1 0\n1\n0 1 2\n"), std::nullopt);
     EXPECT_TRUE(IsIndefinite(mesh.Faces[0].Normal));
     for (const TMeshVertex& vertex : mesh.Vertices) EXPECT_TRUE(IsIndefinite(vertex.Normal));
-}
-
-TEST(Mesh, ClearEmptiesEverything) {
-    TGLMesh1 mesh;
-    ASSERT_EQ(Load(mesh, kOneTriangle), std::nullopt);
-    mesh.Clear();
-    EXPECT_EQ(mesh.VertexCount, 0);
-    EXPECT_EQ(mesh.FaceCount, 0);
-    EXPECT_TRUE(mesh.Vertices.empty());
-    EXPECT_TRUE(mesh.Faces.empty());
 }
 
 }  // namespace

@@ -174,6 +174,14 @@ TEST_F(Frame, EmptyMeshDrawsABlackPicture) {
     EXPECT_EQ(std::count(pixels_.begin(), pixels_.end(), 0), static_cast<long>(pixels_.size()));
 }
 
+TEST_F(Frame, ClearedMeshDrawsABlackPicture) {
+    Show(MarkerAt(0, 0));
+    ASSERT_GT(LitPixels(), 0);
+    TheMesh->Clear();
+    Redraw();
+    EXPECT_EQ(std::count(pixels_.begin(), pixels_.end(), 0), static_cast<long>(pixels_.size()));
+}
+
 // One large face toward the viewer, lit from the front.
 constexpr std::string_view kBigFace = "3\n0 -3 -2\n0 3 -2\n0 0 3\n1\n0 1 2\n";
 

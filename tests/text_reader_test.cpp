@@ -4,6 +4,7 @@
 #include <string>
 
 #include "case_name.h"
+#include "fails_with.h"
 #include "platform/files.h"
 
 using namespace platform;
@@ -46,12 +47,7 @@ TEST(TextReader, MalformedIntegerIsRaisedAfterTheLineIsSkipped) {
         TTextReader reader(source);
         EXPECT_EQ(reader.ReadInteger(), 0) << c.text;
         EXPECT_EQ(reader.ReadInteger(), 0) << "the rest of the record reads nothing: " << c.text;
-        try {
-            reader.ReadLn();
-            ADD_FAILURE() << "no error for " << c.text;
-        } catch (const EInOutError& error) {
-            EXPECT_EQ(error.Message(), "Invalid numeric input");
-        }
+        EXPECT_TRUE(FailsWith("Invalid numeric input", [&] { reader.ReadLn(); })) << c.text;
         EXPECT_EQ(reader.ReadInteger(), 7) << "reading goes on after the skipped line: " << c.text;
     }
 }
@@ -98,22 +94,29 @@ TEST(TextReader, RealRunIsCutAfter64Characters) {
     EXPECT_EQ(reader.ReadSingle(), 12.5f);
 }
 
-TEST(TextReader, FailingSourceIsRaisedAtTheLineSkip) {
+TEST(TextReader, FailingSourceIsRaisedAtTheLineSkipWithItsDescription) {
     class Failing final : public TByteSource {
     public:
-        std::size_t Read(std::byte*, std::size_t) override { throw EInOutError(ioerr::AccessDenied); }
+        explicit Failing(int code) : code_(code) {}
+        std::size_t Read(std::byte*, std::size_t) override { throw EInOutError(code_); }
         std::uint64_t Size() const override { return 10; }
-    } source;
-    TTextReader reader(source);
-    EXPECT_FALSE(reader.Exhausted());  // its end holds an error yet to be raised
-    EXPECT_EQ(reader.ReadInteger(), 0);
-    try {
-        reader.ReadLn();
-        ADD_FAILURE();
-    } catch (const EInOutError& error) {
-        EXPECT_EQ(error.Message(), "File access denied");
+
+    private:
+        int code_;
+    };
+    const struct {
+        int code;
+        const char* description;
+    } cases[] = {{ioerr::AccessDenied, "File access denied"},
+                 {42, "I/O error 42"}};  // a system error with no description of its own
+    for (const auto& c : cases) {
+        Failing source(c.code);
+        TTextReader reader(source);
+        EXPECT_FALSE(reader.Exhausted());  // its end holds an error yet to be raised
+        EXPECT_EQ(reader.ReadInteger(), 0);
+        EXPECT_TRUE(FailsWith(c.description, [&] { reader.ReadLn(); }, c.code));
+        EXPECT_TRUE(reader.Exhausted());
     }
-    EXPECT_TRUE(reader.Exhausted());
 }
 
 struct RealCase {
@@ -155,39 +158,15 @@ TEST(ParseSingle, RoundsOnceToTheNearestSingle) {
     EXPECT_EQ(value, 16777218.0f);
 }
 
-TEST(InOutErrorDescription, NamesTheKnownErrors) {
-    EXPECT_EQ(InOutErrorDescription(2), "File not found");
-    EXPECT_EQ(InOutErrorDescription(3), "Invalid filename");
-    EXPECT_EQ(InOutErrorDescription(4), "Too many open files");
-    EXPECT_EQ(InOutErrorDescription(5), "File access denied");
-    EXPECT_EQ(InOutErrorDescription(100), "Read beyond end of file");
-    EXPECT_EQ(InOutErrorDescription(101), "Disk full");
-    EXPECT_EQ(InOutErrorDescription(106), "Invalid numeric input");
-    EXPECT_EQ(InOutErrorDescription(42), "I/O error 42");
-}
-
 TEST(ByteSource, BlockReadPastTheEndFails) {
     TMemorySource source{std::string_view("abc")};
     std::byte buffer[4];
-    try {
-        source.BlockRead(buffer, 4);
-        ADD_FAILURE();
-    } catch (const EInOutError& error) {
-        EXPECT_EQ(error.Message(), "Read beyond end of file");
-    }
+    EXPECT_TRUE(FailsWith("Read beyond end of file", [&] { source.BlockRead(buffer, 4); }));
 }
 
 TEST(FileSource, OpenFailuresCarryTheirDescriptions) {
-    const auto message = [](const std::string& name) {
-        try {
-            TFileSource file(name);
-        } catch (const EInOutError& error) {
-            return error.Message();
-        }
-        return std::string("opened");
-    };
-    EXPECT_EQ(message("no-such-file-here"), "File not found");
-    EXPECT_EQ(message("."), "File access denied");
+    EXPECT_TRUE(FailsWith("File not found", [] { TFileSource("no-such-file-here"); }));
+    EXPECT_TRUE(FailsWith("File access denied", [] { TFileSource("."); }));
 }
 
 }  // namespace

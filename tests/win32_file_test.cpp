@@ -3,24 +3,16 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "fails_with.h"
 #include "platform/files.h"
 
 using namespace platform;
 
 namespace {
 
-std::string OpenFailure(const std::string& name) {
-    try {
-        TFileSource file(name);
-    } catch (const EInOutError& error) {
-        return error.Message();
-    }
-    return "opened";
-}
-
 TEST(Win32FileSource, MissingFolderIsAnInvalidFilename) {
-    EXPECT_EQ(OpenFailure("no-such-folder\\man"), "Invalid filename");
-    EXPECT_EQ(OpenFailure("no-such-file-here"), "File not found");
+    EXPECT_TRUE(FailsWith("Invalid filename", [] { TFileSource("no-such-folder\\man"); }));
+    EXPECT_TRUE(FailsWith("File not found", [] { TFileSource("no-such-file-here"); }));
 }
 
 TEST(Win32FileSource, ReadsAFileWithACyrillicName) {
