@@ -10,7 +10,7 @@ ASAN_BUILD=${ASAN_BUILD:-$SPINVIEW_ROOT/build-asan}
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake -S "$SPINVIEW_ROOT" -B "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS="$sanitizers" -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" >/dev/null
-cmake --build "$ASAN_BUILD" -j "$(nproc)" --target unit_tests render_tests written_bitmaps_tests qt_bmp_writer converter_tests spinview-convert
+cmake --build "$ASAN_BUILD" -j "$(nproc)" --target unit_tests render_tests qt_window_tests written_bitmaps_tests qt_bmp_writer converter_tests spinview-convert
 
 # The rendering tests' own temporary folder, apart from other builds' runs.
 TMPDIR=$(mktemp -d)
@@ -21,12 +21,12 @@ options=abort_on_error=1:detect_stack_use_after_return=1
 # The end-to-end and package tests run on the normal build; here only the
 # tests built above.
 ASAN_OPTIONS=$options:detect_leaks=1 \
-    ctest --test-dir "$ASAN_BUILD" --output-on-failure --timeout 300 -j "$(nproc)" -E '^(e2e_|package_|render_tests$)'
+    ctest --test-dir "$ASAN_BUILD" --output-on-failure --timeout 300 -j "$(nproc)" -E '^(e2e_|package_|render_tests$|qt_window_tests$)'
 # The GL driver and D-Bus leak at exit, and the driver is unloaded before
 # the leak check, so its reports name no library to suppress: leaks are
 # checked by the unit tests, memory errors here too.
 ASAN_OPTIONS=$options:detect_leaks=0 \
-    ctest --test-dir "$ASAN_BUILD" --output-on-failure --timeout 300 -R '^render_tests$'
+    ctest --test-dir "$ASAN_BUILD" --output-on-failure --timeout 300 -R '^(render_tests|qt_window_tests)$'
 # The converter on broken and hostile files. It reads in a child process
 # whose stderr goes nowhere, so the sanitizers write their reports to files
 # and any such file fails the run. Some of these files crash assimp itself,

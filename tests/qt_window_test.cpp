@@ -1,0 +1,161 @@
+// The Qt backend's event translation: synthetic Qt events as the form's events.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QExposeEvent>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "qt/qt_window.h"
+
+namespace platform {
+namespace {
+
+class QtEvents : public testing::Test {
+protected:
+    void SetUp() override {
+        Application.Initialize();
+        form_.ClientWidth = 200;
+        form_.ClientHeight = 100;
+        form_.OnMouseDown = [this](TMouseButton button, TShiftState shift, int x, int y) {
+            Record("down", button, shift, x, y);
+        };
+        form_.OnMouseUp = [this](TMouseButton button, TShiftState shift, int x, int y) {
+            Record("up", button, shift, x, y);
+        };
+        form_.OnMouseMove = [this](TShiftState shift, int x, int y) {
+            events_.push_back("move " + Position(x, y) + Flags(shift));
+        };
+        form_.OnKeyDown = [this](WORD& key, TShiftState shift) {
+            events_.push_back("key " + std::to_string(key) + Flags(shift));
+        };
+        item_.OnClick = [this] { events_.push_back("click"); };
+        menu_.Items = {&item_};
+        form_.Menu = &menu_;
+        window_ = form_.Handle();
+    }
+
+    // With no main form this only shuts the toolkit down, as the program
+    // does, before static destruction, which Qt's state does not survive.
+    static void TearDownTestSuite() { Application.Run(); }
+
+    static std::string Position(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
+
+    // " SACLRM" with a letter for each flag set, nothing for none.
+    static std::string Flags(TShiftState shift) {
+        std::string flags;
+        const std::pair<TShiftFlag, char> names[] = {{ssShift, 'S'}, {ssAlt, 'A'},   {ssCtrl, 'C'},
+                                                     {ssLeft, 'L'},  {ssRight, 'R'}, {ssMiddle, 'M'}};
+        for (const auto& [flag, name] : names)
+            if (shift & flag) flags += name;
+        return flags.empty() ? flags : " " + flags;
+    }
+
+    void Record(const char* what, TMouseButton button, TShiftState shift, int x, int y) {
+        const char* names[] = {"left", "right", "middle"};
+        events_.push_back(std::string(what) + " " + names[static_cast<int>(button)] + " " + Position(x, y) +
+                          Flags(shift));
+    }
+
+    void Mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, QPointF at,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QMouseEvent event(type, at, at, button, buttons, modifiers);
+        QCoreApplication::sendEvent(window_->client, &event);
+    }
+
+    void Move(Qt::MouseButtons buttons, QPointF at) { Mouse(QEvent::MouseMove, Qt::NoButton, buttons, at); }
+
+    void Key(QObject* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool repeat = false) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, QString(), repeat);
+        QCoreApplication::sendEvent(target, &event);
+    }
+
+    TForm form_;
+    TMenuItem item_{"Item", nullptr};
+    TMainMenu menu_;
+    HWND window_ = nullptr;
+    std::vector<std::string> events_;
+};
+
+TEST_F(QtEvents, KeysArriveAsVirtualKeysWithTheirModifiers) {
+    const struct {
+        int qtKey;
+        WORD virtualKey;
+    } keys[] = {{Qt::Key_Escape, 27}, {Qt::Key_A, 65},     {Qt::Key_Z, 90},     {Qt::Key_0, 48},
+                {Qt::Key_9, 57},      {Qt::Key_F1, 112},   {Qt::Key_F24, 135},  {Qt::Key_Return, 13},
+                {Qt::Key_Enter, 13},  {Qt::Key_Left, 37},  {Qt::Key_Down, 40},  {Qt::Key_Space, 32},
+                {Qt::Key_Delete, 46}};
+    for (const auto& key : keys) {
+        events_.clear();
+        Key(window_->client, key.qtKey);
+        EXPECT_EQ(events_, (std::vector<std::string>{"key " + std::to_string(key.virtualKey)})) << key.qtKey;
+    }
+    events_.clear();
+    Key(window_->client, Qt::Key_Escape, Qt::NoModifier, true);  // an automatic repeat
+    Key(window_->client, Qt::Key_A, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    Key(window_->client, Qt::Key_Control);  // a modifier's own press already holds it
+    Key(window_->client, Qt::Key_Eacute);  // no virtual key of its own: not passed on
+    Key(window_->frame.get(), Qt::Key_Escape);  // the frame has the focus while the menu bar is used
+    EXPECT_EQ(events_, (std::vector<std::string>{"key 27", "key 65 SAC", "key 17 C", "key 27"}));
+}
+
+TEST_F(QtEvents, ButtonsArriveAtTheirPixelWithTheButtonsHeld) {
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {10.7, 20.2});
+    Mouse(QEvent::MouseButtonPress, Qt::RightButton, Qt::LeftButton | Qt::RightButton, {11, 21}, Qt::ShiftModifier);
+    Mouse(QEvent::MouseButtonRelease, Qt::RightButton, Qt::LeftButton, {12, 22});
+    Mouse(QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, {12, 22});  // its press came already
+    Mouse(QEvent::MouseButtonPress, Qt::BackButton, Qt::LeftButton | Qt::BackButton, {12, 22});  // no such button
+    Mouse(QEvent::MouseButtonPress, Qt::MiddleButton, Qt::LeftButton | Qt::MiddleButton, {12, 22});
+    Mouse(QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::LeftButton, {12, 22});
+    // Outside the client area while held, to the pixel left of and above it.
+    Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {-0.5, -7.25});
+    EXPECT_EQ(events_, (std::vector<std::string>{"down left 10,20 L", "down right 11,21 SLR", "up right 12,22 L",
+                                                 "down middle 12,22 LM", "up middle 12,22 L", "up left -1,-8"}));
+}
+
+TEST_F(QtEvents, MovesArriveAtTheirPixelWithTheButtonsHeld) {
+    Move(Qt::NoButton, {3.9, 4});
+    Move(Qt::RightButton | Qt::MiddleButton, {900.5, 300});
+    Move(Qt::RightButton, {-5.2, -0.1});
+    EXPECT_EQ(events_, (std::vector<std::string>{"move 3,4", "move 900,300 RM", "move -6,-1 R"}));
+}
+
+TEST_F(QtEvents, HoldTakenAwayArrivesAsOneLeftReleaseWhereThePointerWasLast) {
+    QHideEvent hide;
+    QEvent blocked(QEvent::WindowBlocked);
+    QExposeEvent unexposed{QRegion()};  // the window is not shown, so not exposed
+    for (QEvent* cancel : std::initializer_list<QEvent*>{&hide, &blocked, &unexposed}) {
+        events_.clear();
+        Mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {10, 20});
+        Move(Qt::LeftButton, {30, 40});
+        QCoreApplication::sendEvent(window_->client, cancel);
+        QCoreApplication::sendEvent(window_->client, cancel);
+        EXPECT_EQ(events_, (std::vector<std::string>{"down left 10,20 L", "move 30,40 L", "up left 30,40"}))
+            << cancel->type();
+    }
+}
+
+TEST_F(QtEvents, MoveWithoutTheLeftButtonEndsAHoldWhoseReleaseWasNotSeen) {
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {10, 20});
+    Move(Qt::NoButton, {15, 25});
+    Move(Qt::NoButton, {16, 26});
+    EXPECT_EQ(events_, (std::vector<std::string>{"down left 10,20 L", "up left 10,20", "move 15,25", "move 16,26"}));
+}
+
+TEST_F(QtEvents, MenuActionsClickTheirItems) {
+    ASSERT_NE(window_->menuBar, nullptr);
+    const QList<QAction*> actions = window_->menuBar->actions();
+    ASSERT_EQ(actions.size(), 1);
+    EXPECT_EQ(actions[0]->text(), "&Item");
+    actions[0]->trigger();
+    EXPECT_EQ(events_, (std::vector<std::string>{"click"}));
+}
+
+}  // namespace
+}  // namespace platform
