@@ -9,9 +9,9 @@
 #include <QMouseEvent>
 #include <initializer_list>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "form_events.h"
 #include "qt/qt_window.h"
 
 namespace platform {
@@ -19,49 +19,11 @@ namespace {
 
 class QtEvents : public testing::Test {
 protected:
-    void SetUp() override {
-        Application.Initialize();
-        form_.ClientWidth = 200;
-        form_.ClientHeight = 100;
-        form_.OnMouseDown = [this](TMouseButton button, TShiftState shift, int x, int y) {
-            Record("down", button, shift, x, y);
-        };
-        form_.OnMouseUp = [this](TMouseButton button, TShiftState shift, int x, int y) {
-            Record("up", button, shift, x, y);
-        };
-        form_.OnMouseMove = [this](TShiftState shift, int x, int y) {
-            events_.push_back("move " + Position(x, y) + Flags(shift));
-        };
-        form_.OnKeyDown = [this](WORD& key, TShiftState shift) {
-            events_.push_back("key " + std::to_string(key) + Flags(shift));
-        };
-        item_.OnClick = [this] { events_.push_back("click"); };
-        menu_.Items = {&item_};
-        form_.Menu = &menu_;
-        window_ = form_.Handle();
-    }
+    void SetUp() override { window_ = logged_.form.Handle(); }
 
     // With no main form this only shuts the toolkit down, as the program
     // does, before static destruction, which Qt's state does not survive.
     static void TearDownTestSuite() { Application.Run(); }
-
-    static std::string Position(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
-
-    // " SACLRM" with a letter for each flag set, nothing for none.
-    static std::string Flags(TShiftState shift) {
-        std::string flags;
-        const std::pair<TShiftFlag, char> names[] = {{ssShift, 'S'}, {ssAlt, 'A'},   {ssCtrl, 'C'},
-                                                     {ssLeft, 'L'},  {ssRight, 'R'}, {ssMiddle, 'M'}};
-        for (const auto& [flag, name] : names)
-            if (shift & flag) flags += name;
-        return flags.empty() ? flags : " " + flags;
-    }
-
-    void Record(const char* what, TMouseButton button, TShiftState shift, int x, int y) {
-        const char* names[] = {"left", "right", "middle"};
-        events_.push_back(std::string(what) + " " + names[static_cast<int>(button)] + " " + Position(x, y) +
-                          Flags(shift));
-    }
 
     void Mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, QPointF at,
                Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -76,11 +38,9 @@ protected:
         QCoreApplication::sendEvent(target, &event);
     }
 
-    TForm form_;
-    TMenuItem item_{"Item", nullptr};
-    TMainMenu menu_;
+    LoggedForm logged_{true};
+    std::vector<std::string>& events_ = logged_.events;
     HWND window_ = nullptr;
-    std::vector<std::string> events_;
 };
 
 TEST_F(QtEvents, KeysArriveAsVirtualKeysWithTheirModifiers) {
@@ -154,7 +114,7 @@ TEST_F(QtEvents, MenuActionsClickTheirItems) {
     ASSERT_EQ(actions.size(), 1);
     EXPECT_EQ(actions[0]->text(), "&Item");
     actions[0]->trigger();
-    EXPECT_EQ(events_, (std::vector<std::string>{"click"}));
+    EXPECT_EQ(events_, (std::vector<std::string>{"click Item"}));
 }
 
 }  // namespace

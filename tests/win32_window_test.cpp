@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "form_events.h"
 #include "win32/win32_window.h"
 
 // Inside our namespace, the system's macros find our DWORD and LONG alone.
@@ -12,34 +13,13 @@ namespace {
 
 class WindowMessages : public testing::Test {
 protected:
-    void SetUp() override {
-        Application.Initialize();
-        form_.ClientWidth = 200;
-        form_.ClientHeight = 100;
-        form_.OnMouseDown = [this](TMouseButton button, TShiftState, int x, int y) { Record("down", button, x, y); };
-        form_.OnMouseUp = [this](TMouseButton button, TShiftState, int x, int y) { Record("up", button, x, y); };
-        form_.OnMouseMove = [this](TShiftState, int x, int y) { events_.push_back("move " + Position(x, y)); };
-        form_.OnKeyDown = [this](WORD& key, TShiftState) { events_.push_back("key " + std::to_string(key)); };
-        item_.OnClick = [this] { events_.push_back("click"); };
-        menu_.Items = {&item_};
-        form_.Menu = &menu_;
-        window_ = Native(form_.Handle());
-    }
-
-    static std::string Position(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
-
-    void Record(const char* what, TMouseButton button, int x, int y) {
-        const char* names[] = {"left", "right", "middle"};
-        events_.push_back(std::string(what) + " " + names[static_cast<int>(button)] + " " + Position(x, y));
-    }
+    void SetUp() override { window_ = Native(logged_.form.Handle()); }
 
     static LPARAM At(int x, int y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); }
 
-    TForm form_;
-    TMenuItem item_{"Item", nullptr};
-    TMainMenu menu_;
+    LoggedForm logged_{false};
+    std::vector<std::string>& events_ = logged_.events;
     ::HWND window_ = nullptr;
-    std::vector<std::string> events_;
 };
 
 TEST_F(WindowMessages, LeftPressHoldsThePointerUntilItsRelease) {
@@ -74,7 +54,7 @@ TEST_F(WindowMessages, KeysRepeatsAndMenuCommandsReachTheForm) {
     ::SendMessageW(window_, WM_KEYDOWN, VK_ESCAPE, 1 | (1 << 30));  // an automatic repeat
     ::SendMessageW(window_, WM_COMMAND, MAKEWPARAM(1, 0), 0);
     ::SendMessageW(window_, WM_COMMAND, MAKEWPARAM(2, 0), 0);  // no such item
-    EXPECT_EQ(events_, (std::vector<std::string>{"key 27", "key 27", "click"}));
+    EXPECT_EQ(events_, (std::vector<std::string>{"key 27", "key 27", "click Item"}));
 }
 
 }  // namespace
