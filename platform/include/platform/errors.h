@@ -20,7 +20,8 @@ private:
     std::string message_;
 };
 
-// In/out error numbers, as the run time library numbers them.
+// In/out error numbers: these have descriptions of their own, any other
+// shows as "I/O error N".
 namespace ioerr {
 inline constexpr int FileNotFound = 2;
 inline constexpr int PathNotFound = 3;

@@ -1,10 +1,11 @@
 // Reading of files, over a TByteSource so that tests and fuzzers can feed
-// the readers from memory. Every failure raises an EInOutError carrying its
-// number and description. A byte file is read in blocks, and a block the
-// file cannot fill is "Read beyond end of file". A text file is read record
-// by record, by the rules TTextReader states: numbers between codes <= 32,
-// records ended by a line feed, the text ended by its end or a Ctrl+Z, and
-// a malformed number reported once its record has been skipped.
+// the readers from memory. A file that cannot be opened or read raises an
+// EInOutError carrying its number and description. A byte file is read in
+// blocks, and a block the file cannot fill is "Read beyond end of file". A
+// text file is read record by record, by the rules TTextReader states:
+// numbers between codes <= 32, records ended by a line feed, the text ended
+// by its end or a Ctrl+Z, and a malformed number reported once its record
+// has been skipped.
 #pragma once
 
 #include <cstddef>
