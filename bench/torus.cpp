@@ -1,12 +1,15 @@
 #include "torus.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <numbers>
 #include <stdexcept>
 #include <vector>
+
+#include "mesh/MeshWriter.h"
 
 namespace bench {
 
@@ -30,17 +33,21 @@ void Close(File file, const std::string& path) {
         throw std::runtime_error("cannot write " + path);
 }
 
-// Positions with six decimals, as exporters commonly write them. The torus
-// lies within the view of the viewer's fixed camera.
+using Position = std::array<float, 3>;
+
+// Positions on a grid of six decimals, as exporters commonly write them,
+// and as singles: both files then hold the same short text. The torus lies
+// within the view of the viewer's fixed camera.
 template <class Emit>
 void ForEachVertex(TorusSize size, Emit&& emit) {
     constexpr double kMajor = 2.5, kMinor = 1.0;
+    const auto single = [](double v) { return static_cast<float>(std::round(v * 1e6) / 1e6) + 0.0f; };
     for (int i = 0; i < size.rings; ++i) {
         const double u = 2 * std::numbers::pi * i / size.rings;
         for (int j = 0; j < size.segments; ++j) {
             const double v = 2 * std::numbers::pi * j / size.segments;
             const double r = kMajor + kMinor * std::cos(v);
-            emit(r * std::cos(u), r * std::sin(u), kMinor * std::sin(v));
+            emit(Position{single(r * std::cos(u)), single(r * std::sin(u)), single(kMinor * std::sin(v))});
         }
     }
 }
@@ -66,20 +73,31 @@ std::int64_t VertexCount(TorusSize size) { return std::int64_t{size.rings} * siz
 std::int64_t FaceCount(TorusSize size) { return 2 * VertexCount(size) * size.repeats; }
 
 void WriteMan(const std::string& path, TorusSize size) {
-    File file = Create(path);
-    std::fprintf(file.get(), "%lld\n", static_cast<long long>(VertexCount(size)));
-    ForEachVertex(size, [&](double x, double y, double z) { std::fprintf(file.get(), "%.6f %.6f %.6f\n", x, y, z); });
-    std::fprintf(file.get(), "%lld\n", static_cast<long long>(FaceCount(size)));
+    std::vector<Position> positions;
+    ForEachVertex(size, [&](const Position& p) { positions.push_back(p); });
+    std::vector<TMeshCorners> faces;
     ForEachFace(size, [&](const Triangle& t) {
-        std::fprintf(file.get(), "%lld %lld %lld\n", static_cast<long long>(t[0]), static_cast<long long>(t[1]),
-                     static_cast<long long>(t[2]));
+        faces.push_back({static_cast<std::uint32_t>(t[0]), static_cast<std::uint32_t>(t[1]),
+                         static_cast<std::uint32_t>(t[2])});
     });
+    const std::string text = MeshText(positions, faces);
+    File file = Create(path);
+    std::fwrite(text.data(), 1, text.size(), file.get());
     Close(std::move(file), path);
 }
 
 void WriteObj(const std::string& path, TorusSize size) {
     File file = Create(path);
-    ForEachVertex(size, [&](double x, double y, double z) { std::fprintf(file.get(), "v %.6f %.6f %.6f\n", x, y, z); });
+    ForEachVertex(size, [&](const Position& p) {
+        char line[96] = "v";
+        char* out = line + 1;
+        for (const float coordinate : p) {
+            *out++ = ' ';
+            out = std::to_chars(out, line + sizeof line, coordinate).ptr;
+        }
+        *out++ = '\n';
+        std::fwrite(line, 1, static_cast<std::size_t>(out - line), file.get());
+    });
     ForEachFace(size, [&](const Triangle& t) {
         std::fprintf(file.get(), "f %lld %lld %lld\n", static_cast<long long>(t[0] + 1),
                      static_cast<long long>(t[1] + 1), static_cast<long long>(t[2] + 1));

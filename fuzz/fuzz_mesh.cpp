@@ -1,5 +1,6 @@
 // Feeds arbitrary text to the mesh loader and checks that whatever it keeps
-// can be drawn: no index past the vertices, no counter left behind.
+// can be drawn: no index past the vertices, no counter left behind, no
+// array larger than the text can fill.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,8 +13,7 @@ namespace {
 
 // Well under the fuzzer's own malloc limit, so that a huge count is caught
 // by the loader's check and not by the fuzzer; room for more than 65536
-// vertices, so that every 16-bit index can be a valid one, and no more, so
-// that a large count costs milliseconds rather than a second.
+// vertices, so that every 16-bit index can be a valid one.
 constexpr std::uint64_t kMemoryLimit = std::uint64_t{4} << 20;
 
 // Hands out the text in pieces of a fixed size, as a slow file would.
@@ -40,39 +40,52 @@ void CheckCornersBelowVertexCount(const TGLMesh1& mesh) {
             Check(corner < mesh.VertexCount && corner < mesh.Vertices.size());
 }
 
-void CheckLoaded(const TGLMesh1& mesh) {
-    if (mesh.FaceCount > 0) Check(mesh.Faces.size() == static_cast<std::size_t>(mesh.FaceCount));
-    Check(mesh.Vertices.size() == static_cast<std::size_t>(std::max(mesh.VertexCount, 0)));
+// What a load keeps: no more records than the counts and 16-bit corners
+// allow, and arrays that follow the text's size, not what it claims.
+void CheckLoaded(const TGLMesh1& mesh, std::size_t textSize) {
+    Check(mesh.Faces.size() <= static_cast<std::size_t>(std::max(mesh.FaceCount, 0)));
+    Check(mesh.Vertices.size() <= std::min<std::size_t>(std::max(mesh.VertexCount, 0), 65536));
+    const std::size_t bytes = mesh.Vertices.capacity() * sizeof(TMeshVertex) +
+                              mesh.Faces.capacity() * sizeof(TMeshFace) +
+                              mesh.UseCounts.capacity() * sizeof(mesh.UseCounts[0]);
+    Check(bytes <= 6 * textSize + 256);
     Check(std::all_of(mesh.UseCounts.begin(), mesh.UseCounts.end(), [](auto count) { return count == 0; }));
     CheckCornersBelowVertexCount(mesh);
 }
 
+struct TArrangement {
+    std::string text;
+    std::size_t chunk = SIZE_MAX;
+    std::uint64_t memoryLimit = kMemoryLimit;
+};
+
 // The first byte picks how the rest reaches the reader: as it is, in small
-// pieces, or behind a run of blanks long enough to put its numbers across
-// the reader's block boundaries.
-std::string Arrange(const std::uint8_t* data, std::size_t size, std::size_t& chunk) {
-    chunk = SIZE_MAX;
+// pieces, behind a run of blanks long enough to put its numbers across the
+// reader's block boundaries, or without a memory limit, where nothing but
+// what the text holds may cost memory and time.
+TArrangement Arrange(const std::uint8_t* data, std::size_t size) {
     const auto* text = reinterpret_cast<const char*>(data);
-    if (size < 3 || (data[0] != 1 && data[0] != 2)) return std::string(text, size);
-    if (data[0] == 1) chunk = data[1] % 16 + 1;
-    const std::size_t blanks = data[0] == 2 ? (std::size_t{data[1]} << 8 | data[2]) * 16 : 0;
-    return std::string(blanks, ' ') + std::string(text + 3, size - 3);
+    if (size < 3 || data[0] < 1 || data[0] > 3) return {std::string(text, size)};
+    TArrangement arranged{std::string(text + 3, size - 3)};
+    if (data[0] == 1) arranged.chunk = data[1] % 16 + 1;
+    if (data[0] == 2) arranged.text.insert(0, (std::size_t{data[1]} << 8 | data[2]) * 16, ' ');
+    if (data[0] == 3) arranged.memoryLimit = UINT64_MAX;
+    return arranged;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::size_t chunk = 0;
-    const std::string text = Arrange(data, size, chunk);
-    TChunkedSource source(text, chunk);
+    const TArrangement arranged = Arrange(data, size);
+    TChunkedSource source(arranged.text, arranged.chunk);
     platform::TTextReader reader(source);
     TGLMesh1 mesh;
     try {
-        mesh.ReadFromText(reader, kMemoryLimit);
+        mesh.ReadFromText(reader, arranged.memoryLimit);
     } catch (const platform::Exception&) {
         CheckCornersBelowVertexCount(mesh);
         return 0;
     }
-    CheckLoaded(mesh);
+    CheckLoaded(mesh, arranged.text.size());
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <new>
+#include <string>
 
 #include "mesh/FaceNormalExtended.h"
 #include "mesh/FaceNormalsWide.h"
@@ -120,6 +121,88 @@ void FaceNormal(const TVector3& A, const TVector3& B, const TVector3& C, TVector
     normal = {nx / len, ny / len, nz / len};
 }
 
+namespace {
+
+// A record the text holds takes at least 6 characters, as "0 0 0" and its
+// line feed; only the last one before the end of the text can be shorter.
+constexpr std::uint64_t kShortestRecord = 6;
+
+// Room for no more of count records than the text can still hold, so that
+// memory follows the file's size, not the counts it claims.
+void ReserveHeld(auto& records, std::size_t count, const platform::TTextReader& reader) {
+    const std::uint64_t held = std::min<std::uint64_t>(count, reader.CharactersLeftAtMost() / kShortestRecord + 1);
+    platform::AllocateOrFail([&] { records.reserve(static_cast<std::size_t>(held)); });
+}
+
+// Keeps the positions of the first 65536 vertex records, all that 16-bit
+// corners can name; the later ones are read for the face count behind them.
+// Records after the end of the text are not walked: they would read as
+// zeros, and no face can follow them, since the face count reads 0 there.
+void ReadVertices(platform::TTextReader& reader, std::size_t count, std::vector<TMeshVertex>& vertices) {
+    ReserveHeld(vertices, std::min(count, kNamedVertices), reader);
+    for (std::size_t i = 0; i < count && !reader.Exhausted(); ++i) {
+        TVector3 position;
+        for (float& coordinate : position) coordinate = reader.ReadSingle();
+        reader.ReadLn();
+        if (i < kNamedVertices) vertices.push_back({position, {}});
+    }
+}
+
+void CheckCorner(std::uint16_t corner, std::size_t face, std::size_t vertexCount) {
+    if (corner >= vertexCount)
+        throw platform::EInOutError(platform::ioerr::InvalidInput, "Vertex index " + std::to_string(corner) +
+                                                                        " of face " + std::to_string(face) +
+                                                                        " is out of range");
+}
+
+// Keeps the face records the text holds; returns how many follow its end.
+// Those read as 0 0 0: with all corners on vertex 0 they cover no pixel, so
+// they are checked once, as the first of them would be, and not kept.
+std::size_t ReadFaces(platform::TTextReader& reader, std::size_t count, std::size_t vertexCount,
+                      std::vector<TMeshFace>& faces) {
+    ReserveHeld(faces, count, reader);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (reader.Exhausted()) {
+            CheckCorner(0, i, vertexCount);
+            return count - i;
+        }
+        TMeshFace face{};
+        for (std::uint16_t& corner : face.Corners)
+            corner = static_cast<std::uint16_t>(static_cast<std::uint32_t>(reader.ReadInteger()));
+        reader.ReadLn();
+        for (const std::uint16_t corner : face.Corners) CheckCorner(corner, i, vertexCount);
+        faces.push_back(face);
+    }
+    return 0;
+}
+
+// Vertex 0's normal as if the faces after the end of the text had been
+// kept: they come after every kept face, and each adds its normal to
+// vertex 0 three times. That normal is (0, 0, 0), or not a number where
+// vertex 0 is not finite, and adding it again leaves a sum as it was after
+// the first time; so the sum of the kept faces gets it once and the count
+// gets every corner.
+void AddFacesOnVertexZero(std::vector<TMeshVertex>& vertices, const std::vector<TMeshFace>& faces,
+                          std::uint64_t facesOnVertexZero) {
+    TVector3 sum{0.0f, 0.0f, 0.0f};
+    std::uint64_t corners = 3 * facesOnVertexZero;
+    for (const TMeshFace& face : faces)
+        for (const std::uint16_t corner : face.Corners) {
+            if (corner != 0) continue;
+            for (int k = 0; k < 3; ++k) sum[k] += face.Normal[k];
+            ++corners;
+        }
+    const TVector3& origin = vertices[0].Position;
+    TVector3 normal;
+    FaceNormal(origin, origin, origin, normal);
+    for (int k = 0; k < 3; ++k) {
+        const float total = sum[k] + normal[k];
+        vertices[0].Normal[k] = total / static_cast<float>(corners);
+    }
+}
+
+}  // namespace
+
 void TGLMesh1::LoadFromFile(const std::string& name) {
     platform::TFileSource file(name);
     platform::TTextReader reader(file);
@@ -136,35 +219,17 @@ void TGLMesh1::ReadFromText(platform::TTextReader& reader, std::uint64_t memoryL
     reader.ReadLn();
     const std::size_t vertexCount = Entries(VertexCount);
     const std::uint64_t vertexBytes = ReserveBytes(vertexCount, kVertexBytes, 0, memoryLimit);
-    platform::AllocateOrFail([&] { Vertices.assign(vertexCount, TMeshVertex{}); });
-    for (TMeshVertex& vertex : Vertices) {
-        vertex.Position[0] = reader.ReadSingle();
-        vertex.Position[1] = reader.ReadSingle();
-        vertex.Position[2] = reader.ReadSingle();
-        reader.ReadLn();
-    }
+    ReadVertices(reader, vertexCount, Vertices);
 
     FaceCount = reader.ReadInteger();
     reader.ReadLn();
     const std::size_t faceCount = Entries(FaceCount);
     ReserveBytes(faceCount, kFaceBytes, vertexBytes, memoryLimit);
-    platform::AllocateOrFail([&] { Faces.reserve(faceCount); });
-    for (std::size_t i = 0; i < faceCount; ++i) {
-        TMeshFace face{};
-        for (std::uint16_t& corner : face.Corners)
-            corner = static_cast<std::uint16_t>(static_cast<std::uint32_t>(reader.ReadInteger()));
-        reader.ReadLn();
-        for (const std::uint16_t corner : face.Corners) {
-            if (corner >= vertexCount)
-                throw platform::EInOutError(platform::ioerr::InvalidInput,
-                                            "Vertex index " + std::to_string(corner) + " of face " +
-                                                std::to_string(i) + " is out of range");
-        }
-        Faces.push_back(face);
-    }
+    const std::size_t facesAfterTheEnd = ReadFaces(reader, faceCount, vertexCount, Faces);
 
     ComputeFaceNormals();
     ComputeVertexNormals();
+    if (facesAfterTheEnd > 0) AddFacesOnVertexZero(Vertices, Faces, facesAfterTheEnd);
 }
 
 void TGLMesh1::ComputeFaceNormals() {

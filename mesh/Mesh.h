@@ -41,9 +41,15 @@ public:
     std::uint32_t Mode = 0;   // primitive for glBegin: GL_TRIANGLES or GL_LINE_LOOP
     std::int32_t VertexCount = 0;  // as read; no entries when 0 or below
     std::int32_t FaceCount = 0;    // as read; the triangle count shown to the user
-    std::vector<TMeshVertex> Vertices;  // VertexCount entries
-    // FaceCount entries after a load; after a load that failed part-way only
-    // the faces read and checked, so that every index here is below VertexCount.
+    // The vertex records the file holds, up to the 65536 that 16-bit corners
+    // can name: fewer than VertexCount where the file ends first, since the
+    // records after its end would all be zeros and no face can follow them.
+    std::vector<TMeshVertex> Vertices;
+    // The face records the file holds, in file order. Those after its end
+    // read as 0 0 0 and cover no pixel: FaceCount and vertex 0's normal count
+    // them, but they are not kept. After a load that failed part-way only the
+    // faces read and checked, so that every index here is below VertexCount
+    // and Vertices.size().
     std::vector<TMeshFace> Faces;
     // Per vertex, where ComputeVertexNormals needs them (rarely; empty
     // until then); 0 outside it.
@@ -51,8 +57,8 @@ public:
 
     void LoadFromFile(const std::string& name);
     void ReadFromText(platform::TTextReader& reader);
-    // As above, failing with "Out of memory" where the arrays need more
-    // than memoryLimit bytes.
+    // As above, failing with "Out of memory" where arrays of the counts as
+    // read would need more than memoryLimit bytes, whatever the file holds.
     void ReadFromText(platform::TTextReader& reader, std::uint64_t memoryLimit);
     void ComputeFaceNormals();
     // Needs the face normals. Fails with "Out of memory" only where memory

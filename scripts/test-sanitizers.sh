@@ -1,7 +1,7 @@
 #!/bin/bash
-# Builds the unit and rendering tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer into build-asan/ and runs them; any report
-# fails the run. Called by test.sh after the normal build.
+# Builds the unit and rendering tests and the converter with
+# AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/ and runs
+# them; any report fails the run. Called by test.sh after the normal build.
 set -euo pipefail
 
 SPINVIEW_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -10,7 +10,7 @@ ASAN_BUILD=${ASAN_BUILD:-$SPINVIEW_ROOT/build-asan}
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake -S "$SPINVIEW_ROOT" -B "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS="$sanitizers" -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" >/dev/null
-cmake --build "$ASAN_BUILD" -j "$(nproc)" --target unit_tests render_tests bitmap_writers_test qt_bmp_writer
+cmake --build "$ASAN_BUILD" -j "$(nproc)" --target unit_tests render_tests bitmap_writers_test qt_bmp_writer converter_tests spinview-convert
 
 # The rendering tests' own temporary folder, apart from other builds' runs.
 TMPDIR=$(mktemp -d)
@@ -27,3 +27,20 @@ ASAN_OPTIONS=$options:detect_leaks=1 \
 # checked by the unit tests, memory errors here too.
 ASAN_OPTIONS=$options:detect_leaks=0 \
     ctest --test-dir "$ASAN_BUILD" --output-on-failure --timeout 300 -R '^render_tests$'
+# The converter on broken and hostile files. It reads in a child process
+# whose stderr goes nowhere, so the sanitizers write their reports to files
+# and any such file fails the run. Some of these files crash assimp itself,
+# which the child is there to contain: crashes are left to it, while bad
+# accesses in our code are still caught where they happen. The address
+# space cannot bound the child's memory under the address sanitizer: the
+# file that needs that bound is left out.
+reports=$TMPDIR/reports
+mkdir "$reports"
+ASAN_OPTIONS=$options:detect_leaks=1:handle_segv=0:log_path=$reports/asan \
+    UBSAN_OPTIONS=$UBSAN_OPTIONS:log_path=$reports/ubsan \
+    CONVERT_HOSTILE_SKIP=OutOfMemory.off \
+    ctest --test-dir "$ASAN_BUILD" --output-on-failure --timeout 300 -R '^e2e_convert_hostile$'
+if [ -n "$(ls -A "$reports")" ]; then
+    cat "$reports"/* >&2
+    exit 1
+fi

@@ -16,4 +16,6 @@ dlls=$(x86_64-w64-mingw32-objdump -p "$WIN_BUILD_DIR/app/spinview.exe" | awk '/D
     exit 1
 }
 
-ctest --test-dir "$WIN_BUILD_DIR" --output-on-failure -j "$(nproc)"
+# Each test in a Wine prefix of its own, twice as many as processors: they
+# spend most of their time waiting for Wine and the program.
+ctest --test-dir "$WIN_BUILD_DIR" --output-on-failure -j "$((2 * $(nproc)))"

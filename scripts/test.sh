@@ -3,7 +3,9 @@
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/setup.sh" test
 
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
+# Twice as many tests as processors: the end-to-end tests spend most of
+# their time waiting for the program, and wait for states, not for time.
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$((2 * $(nproc)))"
 
 # The unit and rendering tests again under the sanitizers, then each
 # fuzzer for two minutes.

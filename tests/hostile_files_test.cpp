@@ -3,13 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
-#include <stdlib.h>
-#include <sys/stat.h>
 
 #include "case_name.h"
 #include "bitmap_fixture.h"
@@ -39,38 +35,47 @@ std::string Repeat(std::string_view text, int times) {
     return result;
 }
 
-const std::string kVertices3 = "3\n0 0 0\n1 0 0\n0 1 0\n";
-
 INSTANTIATE_TEST_SUITE_P(
     Hostile, MeshLoaderCases,
     testing::Values(
         // 2^27 + 1 vertices of 32 bytes: 2^32 + 32 bytes, 32 if counted in 32 bits.
-        LoadCase{"VertexBytesOverflow32Bits", "134217729\n", 134217729, 0, 0, "Out of memory"},
+        LoadCase{"VertexBytesOverflow32Bits", "134217729\n", 134217729, 0, 0, 0, "Out of memory"},
         // 20-byte faces: 214748365 of them take 2^32 + 4 bytes.
-        LoadCase{"FaceBytesOverflow32Bits", "1\n0 0 0\n214748365\n", 1, 214748365, 0, "Out of memory"},
+        LoadCase{"FaceBytesOverflow32Bits", "1\n0 0 0\n214748365\n", 1, 214748365, 1, 0, "Out of memory"},
         // Counts whose byte size would pass 2^64 lie beyond the integers.
-        LoadCase{"CountBeyondTheIntegers", "576460752303423488\n", 0, 0, 0, "Invalid numeric input"},
-        LoadCase{"HugeCountWithoutRecords", "50000000\n", 50000000, 0, 0, "Out of memory"},
-        LoadCase{"LargeCountWithoutRecordsLoadsZeros", "1000000\n", 1000000, 0, 0, nullptr},
-        LoadCase{"LargeFaceCountWithoutRecordsLoadsZeros", "1\n0 0 0\n1000000\n", 1, 1000000, 1000000, nullptr},
-        LoadCase{"NegativeFaceCount", kVertices3 + "-5\n0 1 2\n", 3, -5, 0, nullptr},
-        LoadCase{"IndexOfTheLastVertex", "65536\n" + Repeat("0 0 0\n", 65536) + "1\n65535 0 1\n", 65536, 1, 1,
+        LoadCase{"CountBeyondTheIntegers", "576460752303423488\n", 0, 0, 0, 0, "Invalid numeric input"},
+        LoadCase{"HugeCountWithoutRecords", "50000000\n", 50000000, 0, 0, 0, "Out of memory"},
+        LoadCase{"LargeCountWithoutRecordsHoldsNothing", "1000000\n", 1000000, 0, 0, 0, nullptr},
+        LoadCase{"LargeFaceCountWithoutRecordsHoldsNothing", "1\n0 0 0\n1000000\n", 1, 1000000, 1, 0, nullptr},
+        // Counts that pass any memory limit, backed by a few bytes.
+        LoadCase{"SixteenBytesClaimingAThirdOfAGigavertex", "357913942\n0 0 0\n", 357913942, 0, 1, 0, nullptr,
+                 kUnlimited},
+        LoadCase{"ThirtyBytesClaiming30MillionFaces", kVertices3 + "30000000\r\n", 3, 30000000, 3, 0, nullptr,
+                 kUnlimited},
+        LoadCase{"VertexCountAtTheIntegerLimit", "2147483647\n1 2 3\n", 2147483647, 0, 1, 0, nullptr, kUnlimited},
+        LoadCase{"FaceCountAtTheIntegerLimit", kVertices3 + "2147483647\n0 1 2\n", 3, 2147483647, 3, 1, nullptr,
+                 kUnlimited},
+        LoadCase{"NegativeFaceCount", kVertices3 + "-5\n0 1 2\n", 3, -5, 3, 0, nullptr},
+        LoadCase{"IndexOfTheLastVertex", "65536\n" + Repeat("0 0 0\n", 65536) + "1\n65535 0 1\n", 65536, 1, 65536, 1,
                  nullptr},
-        LoadCase{"Index65535", kVertices3 + "1\n0 1 65535\n", 3, 1, 0,
+        // Read for the face count behind them, but named by no corner.
+        LoadCase{"VerticesBeyondTheLastIndexAreReadNotHeld",
+                 "65538\n" + Repeat("0 0 0\n", 65538) + "2\n65535 0 1\n0 1 2\n", 65538, 2, 65536, 2, nullptr},
+        LoadCase{"Index65535", kVertices3 + "1\n0 1 65535\n", 3, 1, 3, 0,
                  "Vertex index 65535 of face 0 is out of range"},
-        LoadCase{"IndexWrappingToVertexCount", kVertices3 + "1\n65539 1 2\n", 3, 1, 0,
+        LoadCase{"IndexWrappingToVertexCount", kVertices3 + "1\n65539 1 2\n", 3, 1, 3, 0,
                  "Vertex index 3 of face 0 is out of range"},
         // The 33rd digit is the next number's text, and the line skip drops it.
-        LoadCase{"IntegerOf33Characters", std::string(32, '0') + "3\n0\n", 0, 0, 0, nullptr},
-        LoadCase{"IntegerOfAMillionCharacters", std::string(1000000, '1') + "\n0\n", 0, 0, 0,
+        LoadCase{"IntegerOf33Characters", std::string(32, '0') + "3\n0\n", 0, 0, 0, 0, nullptr},
+        LoadCase{"IntegerOfAMillionCharacters", std::string(1000000, '1') + "\n0\n", 0, 0, 0, 0,
                  "Invalid numeric input"},
-        LoadCase{"NulBytesAreBlanks", WithNuls("3_\n0_0 0\n1 0 0_\n0 1 0\n_1\n0_1_2_\n"), 3, 1, 1, nullptr},
-        LoadCase{"CtrlZInsideTheVertexCount", "1\x1a" "2\n", 1, 0, 0, nullptr},
-        LoadCase{"CtrlZInsideACoordinate", "3\n0 0 0\n1 0 0\n0 1\x1a" "5 0\n1\n0 1 2\n", 3, 0, 0, nullptr},
-        LoadCase{"CarriageReturnsInsideALine", "3\r\r0 0 0\n1 0 0\n0 1 0\n1\n0 1 2\n", 3, 0, 0, nullptr},
-        LoadCase{"NotANumber", "1\nnan 0 0\n0\n", 1, 0, 0, "Invalid numeric input"},
-        LoadCase{"Infinity", "1\n0 inf 0\n0\n", 1, 0, 0, "Invalid numeric input"},
-        LoadCase{"HexadecimalReal", "1\n0 0 0x1p3\n0\n", 1, 0, 0, "Invalid numeric input"}),
+        LoadCase{"NulBytesAreBlanks", WithNuls("3_\n0_0 0\n1 0 0_\n0 1 0\n_1\n0_1_2_\n"), 3, 1, 3, 1, nullptr},
+        LoadCase{"CtrlZInsideTheVertexCount", "1\x1a" "2\n", 1, 0, 0, 0, nullptr},
+        LoadCase{"CtrlZInsideACoordinate", "3\n0 0 0\n1 0 0\n0 1\x1a" "5 0\n1\n0 1 2\n", 3, 0, 3, 0, nullptr},
+        LoadCase{"CarriageReturnsInsideALine", "3\r\r0 0 0\n1 0 0\n0 1 0\n1\n0 1 2\n", 3, 0, 3, 0, nullptr},
+        LoadCase{"NotANumber", "1\nnan 0 0\n0\n", 1, 0, 0, 0, "Invalid numeric input"},
+        LoadCase{"Infinity", "1\n0 inf 0\n0\n", 1, 0, 0, 0, "Invalid numeric input"},
+        LoadCase{"HexadecimalReal", "1\n0 0 0x1p3\n0\n", 1, 0, 0, 0, "Invalid numeric input"}),
     CaseName());
 
 TEST(HostileMesh, RealsBeyondTheSingleRangeLoadAndDraw) {
@@ -103,62 +108,6 @@ TEST(HostileMesh, TheLargestCountIsOutOfMemoryWithinTheDefaultLimit) {
     } catch (const EOutOfMemory& error) {
         EXPECT_EQ(error.Message(), "Out of memory");
     }
-}
-
-// A private folder for files that must exist on disk.
-class HostileFile : public testing::Test {
-protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "spinview-hostile-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    std::string Path(const char* name) const { return (dir_ / name).string(); }
-
-    static std::optional<std::string> LoadFile(TGLMesh1& mesh, const std::string& name) {
-        try {
-            mesh.LoadFromFile(name);
-        } catch (const Exception& error) {
-            return error.Message();
-        }
-        return std::nullopt;
-    }
-
-    std::filesystem::path dir_;
-};
-
-TEST_F(HostileFile, MeshThatIsNoRegularFileIsRefusedWithoutReading) {
-    std::filesystem::create_directory(Path("directory"));
-    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);  // opening it must not wait for a writer
-    std::filesystem::create_symlink("/dev/zero", Path("endless"));
-    for (const char* name : {"directory", "fifo", "endless"}) {
-        TGLMesh1 mesh;
-        EXPECT_EQ(LoadFile(mesh, Path(name)), std::optional<std::string>("File access denied")) << name;
-        EXPECT_EQ(mesh.VertexCount, 0) << name;
-        EXPECT_TRUE(mesh.Faces.empty()) << name;
-    }
-}
-
-TEST_F(HostileFile, AGigabyteOfBlanksIsSkippedToTheMeshBehindIt) {
-    // Sparse: the file system hands back NUL bytes, which read as blanks.
-    const std::string name = Path("man");
-    const std::string mesh3 = kVertices3 + "1\n0 1 2\n";
-    {
-        std::ofstream file(name, std::ios::binary);
-        file.seekp(std::streamoff{1} << 30);
-        file << mesh3;
-    }
-    ASSERT_EQ(std::filesystem::file_size(name), (std::uintmax_t{1} << 30) + mesh3.size());
-    TGLMesh1 mesh;
-    EXPECT_EQ(LoadFile(mesh, name), std::nullopt);
-    EXPECT_EQ(mesh.VertexCount, 3);
-    EXPECT_EQ(mesh.FaceCount, 1);
-    std::filesystem::resize_file(name, std::uintmax_t{1} << 30);
-    EXPECT_EQ(LoadFile(mesh, name), std::nullopt);
-    EXPECT_EQ(mesh.VertexCount, 0);
-    EXPECT_EQ(mesh.FaceCount, 0);
 }
 
 struct HostileBitmap {

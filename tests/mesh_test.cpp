@@ -33,10 +33,16 @@ TEST(MeshLoader, ReadsTheExampleTriangle) {
     EXPECT_EQ(mesh.Smooth, 0u);
 }
 
+// Bytes the mesh's arrays have taken.
+std::size_t HeldBytes(const TGLMesh1& mesh) {
+    return mesh.Vertices.capacity() * sizeof(TMeshVertex) + mesh.Faces.capacity() * sizeof(TMeshFace) +
+           mesh.UseCounts.capacity() * sizeof(mesh.UseCounts[0]);
+}
+
 TEST_P(MeshLoaderCases, GivesCountsOrError) {
     const LoadCase& c = GetParam();
     TGLMesh1 mesh;
-    const auto error = Load(mesh, c.text);
+    const auto error = Load(mesh, c.text, c.memoryLimit);
     if (c.error) {
         EXPECT_EQ(error, std::optional<std::string>(c.error));
     } else {
@@ -44,42 +50,52 @@ TEST_P(MeshLoaderCases, GivesCountsOrError) {
     }
     EXPECT_EQ(mesh.VertexCount, c.vertexCount);
     EXPECT_EQ(mesh.FaceCount, c.faceCount);
-    EXPECT_EQ(mesh.Faces.size(), c.facesHeld);
     // A failed load keeps the counts as read, but only what was filled.
     if (!c.error) {
-        EXPECT_EQ(mesh.Vertices.size(), static_cast<std::size_t>(std::max(mesh.VertexCount, 0)));
+        EXPECT_EQ(mesh.Vertices.size(), c.verticesHeld);
     }
+    EXPECT_EQ(mesh.Faces.size(), c.facesHeld);
     for (const TMeshFace& face : mesh.Faces)
         for (const auto corner : face.Corners) {
             EXPECT_LT(corner, mesh.VertexCount);
             EXPECT_LT(corner, mesh.Vertices.size());
         }
+    // Whatever the counts claim, the arrays take a few bytes for each
+    // character of the file, and a few records more.
+    EXPECT_LE(HeldBytes(mesh), 6 * c.text.size() + 256);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Mesh, MeshLoaderCases,
     testing::Values(
-        LoadCase{"TrailingRemarksAreIgnored", "3 vertices\n0 0 0 9\n1 0 0 x\n0 1 0 # c\n1\n0 1 2 extra\n", 3, 1, 1, nullptr},
-        LoadCase{"EmptyFile", "", 0, 0, 0, nullptr},
-        LoadCase{"BothCountsZero", "0\n0\n", 0, 0, 0, nullptr},
-        LoadCase{"EndsAfterVertices", "2\n1 2 3\n4 5 6\n", 2, 0, 0, nullptr},
-        LoadCase{"CarriageReturnOnlyLines", "3\r0 0 0\r1 0 0\r0 1 0\r1\r0 1 2\r", 3, 0, 0, nullptr},
-        LoadCase{"FinalLineWithoutBreak", "3\n0 0 0\n1 0 0\n0 1 0\n1\n0 1 2", 3, 1, 1, nullptr},
-        LoadCase{"NumbersSpreadOverLines", "3\n0\n0\n0\n1 0 0\n0 1 0\n1\n0\n1\n2\n", 3, 1, 1, nullptr},
-        LoadCase{"MissingFacesReadAsVertexZero", "3\n0 0 0\n1 0 0\n0 1 0\n2\n0 1 2\n", 3, 2, 2, nullptr},
-        LoadCase{"NegativeCountsAllocateNothing", "-5\n-3\n", -5, -3, 0, nullptr},
-        LoadCase{"IndexModulo65536", "3\n0 0 0\n1 0 0\n0 1 0\n1\n65536 65537 2\n", 3, 1, 1, nullptr},
-        LoadCase{"DecimalComma", "3\n0 0,5 0\n1 0 0\n0 1 0\n1\n0 1 2\n", 3, 0, 0, "Invalid numeric input"},
-        LoadCase{"MalformedVertexCount", "three\n", 0, 0, 0, "Invalid numeric input"},
-        LoadCase{"MalformedFaceFailsPartWay", "3\n0 0 0\n1 0 0\n0 1 0\n3\n0 1 2\n0 1 b\n0 1 2\n", 3, 3, 1,
+        LoadCase{"TrailingRemarksAreIgnored", "3 vertices\n0 0 0 9\n1 0 0 x\n0 1 0 # c\n1\n0 1 2 extra\n", 3, 1, 3, 1,
+                 nullptr},
+        LoadCase{"EmptyFile", "", 0, 0, 0, 0, nullptr},
+        LoadCase{"BothCountsZero", "0\n0\n", 0, 0, 0, 0, nullptr},
+        LoadCase{"EndsAfterVertices", "2\n1 2 3\n4 5 6\n", 2, 0, 2, 0, nullptr},
+        // The first line skip runs to the end: no vertex record is left.
+        LoadCase{"CarriageReturnOnlyLines", "3\r0 0 0\r1 0 0\r0 1 0\r1\r0 1 2\r", 3, 0, 0, 0, nullptr},
+        LoadCase{"FinalLineWithoutBreak", kVertices3 + "1\n0 1 2", 3, 1, 3, 1, nullptr},
+        LoadCase{"NumbersSpreadOverLines", "3\n0\n0\n0\n1 0 0\n0 1 0\n1\n0\n1\n2\n", 3, 1, 3, 1, nullptr},
+        LoadCase{"MissingFacesAreCountedNotHeld", kVertices3 + "2\n0 1 2\n", 3, 2, 3, 1, nullptr},
+        LoadCase{"CutInsideTheVertexRecords", "5\n0 0 0\n1 0 0\n0 1", 5, 0, 3, 0, nullptr},
+        // The cut face reads as 0 2 0 and is held; the two after it are not.
+        LoadCase{"CutInsideTheFaceRecords", kVertices3 + "4\n0 1 2\n0 2", 3, 4, 3, 2, nullptr},
+        LoadCase{"NegativeCountsAllocateNothing", "-5\n-3\n", -5, -3, 0, 0, nullptr},
+        LoadCase{"IndexModulo65536", kVertices3 + "1\n65536 65537 2\n", 3, 1, 3, 1, nullptr},
+        LoadCase{"DecimalComma", "3\n0 0,5 0\n1 0 0\n0 1 0\n1\n0 1 2\n", 3, 0, 0, 0, "Invalid numeric input"},
+        LoadCase{"MalformedVertexCount", "three\n", 0, 0, 0, 0, "Invalid numeric input"},
+        LoadCase{"MalformedFaceFailsPartWay", kVertices3 + "3\n0 1 2\n0 1 b\n0 1 2\n", 3, 3, 3, 1,
                  "Invalid numeric input"},
-        LoadCase{"IndexAtVertexCount", "3\n0 0 0\n1 0 0\n0 1 0\n2\n0 1 2\n0 1 3\n", 3, 2, 1,
+        LoadCase{"IndexAtVertexCount", kVertices3 + "2\n0 1 2\n0 1 3\n", 3, 2, 3, 1,
                  "Vertex index 3 of face 1 is out of range"},
-        LoadCase{"NegativeIndexWrapsPastTheEnd", "3\n0 0 0\n1 0 0\n0 1 0\n1\n0 -1 2\n", 3, 1, 0,
+        LoadCase{"NegativeIndexWrapsPastTheEnd", kVertices3 + "1\n0 -1 2\n", 3, 1, 3, 0,
                  "Vertex index 65535 of face 0 is out of range"},
-        LoadCase{"FacesWithoutVertices", "0\n1\n0 0 0\n", 0, 1, 0, "Vertex index 0 of face 0 is out of range"},
-        LoadCase{"HugeVertexCount", "2147483647\n", 2147483647, 0, 0, "Out of memory"},
-        LoadCase{"HugeFaceCount", "0\n2147483647\n", 0, 2147483647, 0, "Out of memory"}),
+        LoadCase{"FacesWithoutVertices", "0\n1\n0 0 0\n", 0, 1, 0, 0, "Vertex index 0 of face 0 is out of range"},
+        // Faces after the end name vertex 0, which is not there.
+        LoadCase{"MissingFacesWithoutVertices", "-2\n5\n", -2, 5, 0, 0, "Vertex index 0 of face 0 is out of range"},
+        LoadCase{"HugeVertexCount", "2147483647\n", 2147483647, 0, 0, 0, "Out of memory"},
+        LoadCase{"HugeFaceCount", "0\n2147483647\n", 0, 2147483647, 0, 0, "Out of memory"}),
     CaseName());
 
 TEST(MeshLoader, CountsBeyondTheMemoryLimitFailWithoutAllocating) {
@@ -87,9 +103,44 @@ TEST(MeshLoader, CountsBeyondTheMemoryLimitFailWithoutAllocating) {
     EXPECT_EQ(Load(mesh, "1000\n", 1000), std::optional<std::string>("Out of memory"));
     EXPECT_TRUE(mesh.Vertices.empty());
     EXPECT_EQ(Load(mesh, "10\n", 1000), std::nullopt);
-    EXPECT_EQ(mesh.Vertices.size(), 10u);
+    EXPECT_EQ(mesh.VertexCount, 10);
     EXPECT_EQ(Load(mesh, "1\n0 0 0\n100\n", 1000), std::optional<std::string>("Out of memory"));
     EXPECT_EQ(mesh.Faces.capacity(), 0u);
+}
+
+TEST(MeshLoader, AReadErrorWhereTheFacesBeginIsRaised) {
+    // The text, then a failing read: not the end of the file, after which
+    // the faces would read as zeros.
+    class FailingAfterText final : public TByteSource {
+    public:
+        explicit FailingAfterText(std::string_view text) : text_(text), size_(text.size() + 100) {}
+        std::size_t Read(std::byte* dst, std::size_t n) override {
+            const std::size_t got = text_.Read(dst, n);
+            if (got == 0) throw EInOutError(ioerr::AccessDenied);
+            return got;
+        }
+        std::uint64_t Size() const override { return size_; }
+
+    private:
+        TMemorySource text_;
+        std::uint64_t size_;
+    };
+    // The error must strike between two records, after a read that filled
+    // the reader's buffer: texts of every power-of-two size a buffer may have.
+    const std::string records = kVertices3 + "5\n";
+    for (std::size_t size = 4096; size <= (std::size_t{4} << 20); size *= 2) {
+        const std::string text = std::string(size - records.size(), ' ') + records;
+        FailingAfterText source(text);
+        TTextReader reader(source);
+        TGLMesh1 mesh;
+        try {
+            mesh.ReadFromText(reader, kPlenty);
+            ADD_FAILURE() << "loaded " << size << " bytes";
+        } catch (const EInOutError& error) {
+            EXPECT_EQ(error.Message(), "File access denied");
+        }
+        EXPECT_TRUE(mesh.Faces.empty());
+    }
 }
 
 TEST(MeshLoader, MissingFileLeavesTheMeshEmpty) {
@@ -144,6 +195,37 @@ TEST(VertexNormals, AverageTheFacesAroundAVertex) {
     EXPECT_EQ(mesh.Vertices[3].Normal, mesh.Faces[1].Normal);
     // Counted beside the sums: no counters of its own per vertex.
     EXPECT_TRUE(mesh.UseCounts.empty());
+}
+
+TEST(VertexNormals, FacesAfterTheEndCountAsIfWrittenOut) {
+    // Each file's faces after its end, written out as 0 0 0, must give the
+    // same normals: vertex 0 used by faces the file holds or not, finite or
+    // not.
+    const struct {
+        std::string vertices;
+        std::string faces;  // the faces the file holds
+        int missing;
+    } cases[] = {
+        {kVertices3, "0 1 2\n", 2},
+        {kVertices3, "1 2 1\n2 1 0\n", 1},
+        {kVertices3, "1 2 1\n", 1},
+        {"3\n1e999 0 0\n1 0 0\n0 1 0\n", "1 2 1\n", 3},
+        // More corners on vertex 0 than a single counts exactly.
+        {kVertices3, "0 1 2\n0 1 2\n0 1 2\n", 5600000},
+    };
+    for (const auto& c : cases) {
+        const std::string count = std::to_string(c.missing + std::count(c.faces.begin(), c.faces.end(), '\n'));
+        std::string written = c.vertices + count + "\n" + c.faces;
+        for (int i = 0; i < c.missing; ++i) written += "0 0 0\n";
+        TGLMesh1 cut, full;
+        ASSERT_EQ(Load(cut, c.vertices + count + "\n" + c.faces), std::nullopt);
+        ASSERT_EQ(Load(full, written), std::nullopt);
+        EXPECT_EQ(cut.FaceCount, full.FaceCount);
+        ASSERT_EQ(cut.Vertices.size(), full.Vertices.size());
+        for (std::size_t i = 0; i < cut.Vertices.size(); ++i)
+            EXPECT_EQ(std::memcmp(&cut.Vertices[i].Normal, &full.Vertices[i].Normal, sizeof(TVector3)), 0)
+                << "vertex " << i << " of " << c.vertices << count << "\n" << c.faces;
+    }
 }
 
 TEST(VertexNormals, CountBeyond255CornersOnOneVertex) {

@@ -1,8 +1,10 @@
 // The real main form drawing small meshes, read back from the screen.
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 #include <vector>
 #include <unistd.h>
@@ -48,9 +50,43 @@ protected:
         std::filesystem::remove_all(dir_);
     }
 
-    static inline std::filesystem::path dir_;
+    // Each test starts where the program starts: a new rendering context
+    // with the fixed state, the mesh and both textures loaded anew, and the
+    // shared state at its start values, whatever the tests before it did.
+    void SetUp() override {
+        frmGL->FormDestroy();
+        SpinAngle = TiltAngle = 0;
+        LastX = LastY = 0;
+        LastFrameTime = LastCaptionTime = 0;
+        FpsText.clear();
+        fakeTicks_.reset();
+        FrameClock = CountingClock;
+        frmGL->FormCreate();
+    }
 
-    // Loads the mesh, lets a few frames run and reads the shown picture.
+    static inline std::filesystem::path dir_;
+    static inline int framesDrawn_ = 0;
+    static inline std::optional<DWORD> fakeTicks_;
+
+    // The meter's clock: the tick count, or the one a test sets, and a
+    // count of the frames drawn, which asks for it once each.
+    static DWORD CountingClock() {
+        ++framesDrawn_;
+        return fakeTicks_ ? *fakeTicks_ : GetTickCount();
+    }
+
+    // Handles messages until the next frame has been drawn.
+    static void DrawFrame() {
+        const int target = framesDrawn_ + 1;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (framesDrawn_ < target && std::chrono::steady_clock::now() < deadline) {
+            Application.ProcessMessages();
+            if (framesDrawn_ < target) usleep(1000);
+        }
+        ASSERT_GE(framesDrawn_, target) << "no frame was drawn";
+    }
+
+    // Loads the mesh, draws a frame and reads the shown picture.
     void Show(std::string_view text, std::uint8_t smooth = 0) {
         TMemorySource source(text);
         TTextReader reader(source);
@@ -60,10 +96,7 @@ protected:
     }
 
     void Redraw() {
-        for (int i = 0; i < 10; ++i) {
-            Application.ProcessMessages();
-            usleep(10000);
-        }
+        DrawFrame();
         glFinish();
         pixels_.assign(kWidth * kHeight * 3, 0);
         // This software rasteriser swaps by copying, so the back buffer
@@ -185,7 +218,6 @@ TEST_F(Frame, StartUpLoadsBothTexturesAndLeavesTheSecondBoundAndOff) {
         EXPECT_EQ(LevelWidth(name), 4);
         ExpectLinearFilters(name);
     }
-    glBindTexture(GL_TEXTURE_2D, Texture2->TexName);
 }
 
 TEST_F(Frame, EachTextureCommandTintsTheModelWithItsFile) {
@@ -208,8 +240,8 @@ TEST_F(Frame, EachTextureCommandTintsTheModelWithItsFile) {
 
 TEST_F(Frame, TextureObjectsStartUpNeverCreatedActAsTextureNameZero) {
     Show(kBigFace);
-    std::unique_ptr<TTextureGL> first = std::move(Texture1);
-    std::unique_ptr<TTextureGL> second = std::move(Texture2);
+    Texture1.reset();
+    Texture2.reset();
     frmGL->N21.OnClick();
     Redraw();
     EXPECT_EQ(Bound(), 0);
@@ -220,8 +252,6 @@ TEST_F(Frame, TextureObjectsStartUpNeverCreatedActAsTextureNameZero) {
     frmGL->Dshebnmntrcnehs1.OnClick();
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D) || glIsEnabled(GL_TEXTURE_GEN_S));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    Texture1 = std::move(first);
-    Texture2 = std::move(second);
 }
 
 TEST_F(Frame, UploadPutsTheFirstStoredRowAtTheBottomAndHonoursRowPadding) {
@@ -278,25 +308,33 @@ TEST_F(Frame, WireframeLightsFarFewerPixelsThanFilled) {
     EXPECT_EQ(LitPixels(), filled);
 }
 
-DWORD fakeTicks = 0;
-DWORD FakeClock() { return fakeTicks; }
-
-// Frames at the ticks given, then the caption they leave.
-std::string CaptionAfterFramesAt(DWORD ticks) {
-    fakeTicks = ticks;
-    for (int i = 0; i < 5; ++i) {
-        Application.ProcessMessages();
-        usleep(5000);
-    }
-    return frmGL->Caption();
+TEST_F(Frame, FacesAfterTheEndOfTheFileShowAsIfWrittenOut) {
+    // They read as 0 0 0: a point, which neither fills nor outlines a
+    // pixel, but whose corners count in vertex 0's smooth normal.
+    const std::string vertices = "3\n0 -3 -2\n0 3 -2\n0 0 3\n4\n0 1 2\n";
+    for (const std::uint32_t mode : {GL_TRIANGLES, GL_LINE_LOOP})
+        for (const std::uint8_t smooth : {0, 1}) {
+            Show(vertices + "0 0 0\n0 0 0\n0 0 0\n", smooth);
+            TheMesh->Mode = mode;
+            Redraw();
+            const std::vector<unsigned char> written = pixels_;
+            Show(vertices, smooth);
+            TheMesh->Mode = mode;
+            Redraw();
+            EXPECT_GT(LitPixels(), 0);
+            EXPECT_TRUE(pixels_ == written) << "mode " << mode << ", smooth " << int{smooth};
+        }
 }
 
 TEST_F(Frame, CaptionShowsTheTrianglesAndTheRateOfTheRefreshingFrame) {
     Show(kBigFace);
-    FrameClock = FakeClock;
-    struct RealClockAfterwards {
-        ~RealClockAfterwards() { FrameClock = GetTickCount; }
-    } restore;
+    // Frames at the tick given, then the caption they leave.
+    const auto CaptionAfterFramesAt = [](DWORD ticks) {
+        fakeTicks_ = ticks;
+        DrawFrame();
+        DrawFrame();
+        return frmGL->Caption();
+    };
     const std::string credit = "3D Prog by Tarquent (spinview@example.org)  Triangles: 1  Fps: ";
     CaptionAfterFramesAt(4294966800u);
     CaptionAfterFramesAt(4294966860u);

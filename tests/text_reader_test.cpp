@@ -69,6 +69,18 @@ TEST(TextReader, ReadLnEndsLinesAtLineFeedsOnly) {
     EXPECT_TRUE(reader.Eof());
 }
 
+TEST(TextReader, ExhaustedOnceNothingIsLeft) {
+    TMemorySource source{std::string_view("1 2\n\n3\x1a" "4\n")};
+    TTextReader reader(source);
+    EXPECT_EQ(reader.CharactersLeftAtMost(), 9u);
+    EXPECT_EQ(reader.ReadInteger(), 1);
+    reader.ReadLn();
+    EXPECT_FALSE(reader.Exhausted());  // blank lines are left
+    EXPECT_EQ(reader.ReadInteger(), 3);
+    EXPECT_TRUE(reader.Exhausted());  // the Ctrl+Z ends the text
+    EXPECT_EQ(reader.CharactersLeftAtMost(), 0u);
+}
+
 TEST(TextReader, TokensAcrossBufferBoundariesReadWhole) {
     std::string text;
     for (int i = 0; i < 200000; ++i) text += std::to_string(i) + (i % 3 ? " " : "\n");
@@ -93,6 +105,7 @@ TEST(TextReader, FailingSourceIsRaisedAtTheLineSkip) {
         std::uint64_t Size() const override { return 10; }
     } source;
     TTextReader reader(source);
+    EXPECT_FALSE(reader.Exhausted());  // its end holds an error yet to be raised
     EXPECT_EQ(reader.ReadInteger(), 0);
     try {
         reader.ReadLn();
@@ -100,6 +113,7 @@ TEST(TextReader, FailingSourceIsRaisedAtTheLineSkip) {
     } catch (const EInOutError& error) {
         EXPECT_EQ(error.Message(), "File access denied");
     }
+    EXPECT_TRUE(reader.Exhausted());
 }
 
 struct RealCase {

@@ -2,12 +2,26 @@
 # Makes the Wine prefix $WINEPREFIX ready, once: booted, with Wine drawing
 # the window frames itself as Windows does, since the tests' X servers have
 # no window manager to draw them, and with a font that has every letter.
+#
+# With SPINVIEW_WINEPREFIX_TEMPLATE naming a prefix made so, $WINEPREFIX
+# becomes a fresh copy of it instead: a test calls this once at its start,
+# and tests in prefixes of their own can run side by side, each with its own
+# Wine server. The copy's files are hard links to the template's, but for
+# the registry, which Wine rewrites in place.
 set -euo pipefail
 : "${WINEPREFIX:?the Wine prefix to prepare}"
 export WINEDEBUG=${WINEDEBUG:--all}
-# Stamped with this script's own checksum, so that a changed setting
-# reaches prefixes made before.
-stamp="$WINEPREFIX/.spinview-$(md5sum <"${BASH_SOURCE[0]}" | cut -c1-12)"
+if [ -n "${SPINVIEW_WINEPREFIX_TEMPLATE:-}" ]; then
+    rm -rf "$WINEPREFIX"
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    cp -al "$SPINVIEW_WINEPREFIX_TEMPLATE" "$WINEPREFIX"
+    cp --remove-destination "$SPINVIEW_WINEPREFIX_TEMPLATE"/*.reg "$WINEPREFIX"/
+    exit 0
+fi
+# Stamped with this script's own checksum and Wine's version, so that a
+# changed setting reaches prefixes made before, and a new Wine updates the
+# prefix here rather than in the copies.
+stamp="$WINEPREFIX/.spinview-$({ cat "${BASH_SOURCE[0]}"; wine --version 2>/dev/null; } | md5sum | cut -c1-12)"
 [ -f "$stamp" ] && exit 0
 mkdir -p "$WINEPREFIX"
 # No Mono or Gecko: nothing here needs them, and they cannot be fetched.

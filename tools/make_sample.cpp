@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,33 +17,22 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <numbers>
 #include <numeric>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "mesh/MeshWriter.h"
+#include "tools/sphere_maps.h"
+#include "tools/vec3.h"
+
 namespace {
 
-// ---------------------------------------------------------------------------
-// Small vector helpers
-
-struct Vec3 {
-    double x = 0, y = 0, z = 0;
-};
-
-Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 operator*(Vec3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-Vec3 operator/(Vec3 a, Vec3 b) { return {a.x / b.x, a.y / b.y, a.z / b.z}; }
-Vec3 mul(Vec3 a, Vec3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-double dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec3 cross(Vec3 a, Vec3 b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double length(Vec3 a) { return std::sqrt(dot(a, a)); }
-Vec3 normalize(Vec3 a) { return a * (1.0 / length(a)); }
+using assets::cross;
+using assets::dot;
+using assets::length;
+using assets::mul;
+using assets::Vec3;
 
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "make_sample: %s\n", what.c_str());
@@ -55,13 +43,6 @@ Vec3 normalize(Vec3 a) { return a * (1.0 / length(a)); }
 // also run in release builds.
 void require(bool ok, const std::string& what) {
     if (!ok) fail(what);
-}
-
-double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
-
-double smoothstep(double e0, double e1, double x) {
-    double t = clamp01((x - e0) / (e1 - e0));
-    return t * t * (3.0 - 2.0 * t);
 }
 
 // ---------------------------------------------------------------------------
@@ -419,25 +400,6 @@ MeshReport verify(const Mesh& m) {
 // ---------------------------------------------------------------------------
 // Output
 
-// Fixed-point with trailing zeros removed; std::to_chars ignores the locale.
-void appendReal(std::string& out, double v) {
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
-    std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));
-    if (s.find('.') != std::string_view::npos) {
-        while (s.back() == '0') s.remove_suffix(1);
-        if (s.back() == '.') s.remove_suffix(1);
-    }
-    if (s == "-0") s = "0";
-    out += s;
-}
-
-void appendUint(std::string& out, std::size_t v) {
-    char buf[32];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, res.ptr);
-}
-
 void writeFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream f(path, std::ios::binary);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -445,199 +407,21 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
     require(f.good(), "cannot write " + path.string());
 }
 
-std::string meshText(const Mesh& m) {
-    std::string out;
-    out.reserve(m.pos.size() * 32 + m.tri.size() * 20);
-    appendUint(out, m.pos.size());
-    out += '\n';
-    for (Vec3 p : m.pos) {
-        appendReal(out, p.x);
-        out += ' ';
-        appendReal(out, p.y);
-        out += ' ';
-        appendReal(out, p.z);
-        out += '\n';
-    }
-    appendUint(out, m.tri.size());
-    out += '\n';
-    for (const auto& t : m.tri) {
-        appendUint(out, t[0]);
-        out += ' ';
-        appendUint(out, t[1]);
-        out += ' ';
-        appendUint(out, t[2]);
-        out += '\n';
-    }
-    return out;
-}
-
-// Round to the precision that is written out, so the checks run on exactly
-// the geometry a reader will see.
-void quantise(Mesh& m) {
-    for (Vec3& p : m.pos)
-        p = {std::round(p.x * 1e6) / 1e6, std::round(p.y * 1e6) / 1e6, std::round(p.z * 1e6) / 1e6};
-}
-
-// ---------------------------------------------------------------------------
-// Sphere maps.  A texel (s, t) shows the environment in the direction a
-// mirror ball, seen head-on, reflects at that point.  Directions are in eye
-// space: +Y up, +Z toward the viewer, so the image centre shows what is
-// behind the camera and the rim shows what is behind the ball.
-
-struct Rgb {
-    double r = 0, g = 0, b = 0;
-};
-Rgb operator+(Rgb a, Rgb b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
-Rgb operator*(Rgb a, double s) { return {a.r * s, a.g * s, a.b * s}; }
-Rgb lerp(Rgb a, Rgb b, double t) { return a * (1.0 - t) + b * t; }
-
-double bump(double x, double centre, double width) {
-    double u = (x - centre) / width;
-    return std::exp(-u * u);
-}
-
-// Piecewise-linear colour ramp over [0, 1].
-Rgb ramp(const std::vector<std::pair<double, Rgb>>& stops, double x) {
-    if (x <= stops.front().first) return stops.front().second;
-    for (std::size_t i = 1; i < stops.size(); ++i)
-        if (x <= stops[i].first) {
-            double t = (x - stops[i - 1].first) / (stops[i].first - stops[i - 1].first);
-            return lerp(stops[i - 1].second, stops[i].second, t);
-        }
-    return stops.back().second;
-}
-
-// Polished gold: a blurred landscape (bright sky, glowing horizon, darker
-// ground) reduced to soft horizontal bands, plus one strong light.
-Rgb warmMetal(Vec3 r) {
-    double e = r.y;
-    double lum = 0.42 + 0.34 * smoothstep(-0.40, 0.70, e);
-    lum += 0.30 * bump(e, 0.04, 0.07);   // horizon glow
-    lum += 0.14 * bump(e, -0.38, 0.14);  // reflected band on the ground
-    lum += 0.16 * bump(e, 0.45, 0.16);   // bright cloud layer
-    lum -= 0.16 * bump(e, -0.10, 0.05);  // dark strip just below the horizon
-    // Brighter towards front and back than to the sides; written without an
-    // azimuth angle so there is no seam or pinch at the zenith.
-    lum *= 0.93 + 0.07 * (r.z * r.z - r.x * r.x);
-
-    static const std::vector<std::pair<double, Rgb>> gold = {
-        {0.00, {0.12, 0.05, 0.02}},  // dark copper
-        {0.30, {0.46, 0.24, 0.08}},
-        {0.55, {0.80, 0.56, 0.22}},  // brass
-        {0.80, {0.98, 0.82, 0.44}},  // gold
-        {1.00, {1.00, 0.95, 0.76}},
+// The positions as the file holds them: on a grid of 1e-6, the geometry
+// the sample has always had, then rounded to singles as the viewer reads
+// them. The checks run on exactly these.
+std::vector<std::array<float, 3>> quantise(Mesh& m) {
+    std::vector<std::array<float, 3>> singles;
+    singles.reserve(m.pos.size());
+    auto single = [](double v) {
+        // + 0.0f turns -0 into 0, which the grid cannot tell apart.
+        return static_cast<float>(std::round(v * 1e6) / 1e6) + 0.0f;
     };
-    Rgb c = ramp(gold, lum);
-
-    // Key light up and to the left of the viewer.
-    Vec3 light = normalize({-0.55, 0.65, 0.52});
-    double cosL = std::max(0.0, dot(r, light));
-    double glow = 0.55 * std::pow(cosL, 30.0) + 1.5 * std::pow(cosL, 400.0);
-    return lerp(c, {1.0, 0.97, 0.86}, clamp01(glow));
-}
-
-// Soft-edged rectangle in (azimuth, elevation).
-double panel(double az, double el, double az0, double el0, double halfW, double halfH, double soft) {
-    double da = std::remainder(az - az0, 2.0 * std::numbers::pi);
-    double inW = 1.0 - smoothstep(halfW - soft, halfW + soft, std::abs(da));
-    double inH = 1.0 - smoothstep(halfH - soft, halfH + soft, std::abs(el - el0));
-    return inW * inH;
-}
-
-// Photo studio: dark cool backdrop, lighter floor meeting it at the horizon,
-// softboxes at front left and right, a strip light overhead and a window.
-Rgb studio(Vec3 r) {
-    double e = r.y;
-    double az = std::atan2(r.x, r.z);
-    double el = std::asin(std::clamp(e, -1.0, 1.0));
-
-    Rgb backdrop = lerp(Rgb{0.30, 0.32, 0.36}, Rgb{0.17, 0.18, 0.21}, smoothstep(0.0, 0.9, e));
-    backdrop = backdrop + Rgb{0.10, 0.10, 0.11} * bump(e, 0.04, 0.07);  // light spill on the wall
-    Rgb floor = lerp(Rgb{0.66, 0.67, 0.69}, Rgb{0.52, 0.53, 0.56}, smoothstep(0.0, -0.8, e));
-    Rgb c = lerp(floor, backdrop, smoothstep(-0.015, 0.015, e));
-
-    double light = 0.0;
-    light += 1.6 * panel(az, el, -0.75, 0.55, 0.32, 0.34, 0.07);  // key softbox
-    light += 1.1 * panel(az, el, 0.95, 0.42, 0.26, 0.26, 0.07);   // fill softbox
-    if (e > 0.05) {
-        // Overhead strip, defined on the ceiling plane to avoid the pole.
-        double cx = r.x / e, cz = r.z / e;
-        double strip = (1.0 - smoothstep(0.14, 0.20, std::abs(cx))) *
-                       (1.0 - smoothstep(0.80, 0.90, std::abs(cz - 0.2)));
-        light += 1.4 * strip;
+    for (Vec3& p : m.pos) {
+        singles.push_back({single(p.x), single(p.y), single(p.z)});
+        p = {singles.back()[0], singles.back()[1], singles.back()[2]};
     }
-    // Four-pane window behind the ball on the left.
-    double win = panel(az, el, -2.35, 0.35, 0.30, 0.25, 0.02);
-    double mullion = std::max(1.0 - smoothstep(0.0, 0.02, std::abs(std::remainder(az + 2.35, 2.0 * std::numbers::pi))),
-                              1.0 - smoothstep(0.0, 0.02, std::abs(el - 0.35)));
-    light += 1.2 * win * (1.0 - mullion);
-
-    Rgb lamp{0.97, 0.99, 1.02};
-    c = c + lamp * light;
-    return {clamp01(c.r * 0.97), clamp01(c.g * 0.99), clamp01(c.b * 1.03)};
-}
-
-template <class Env>
-std::string sphereMapBmp(Env env) {
-    constexpr int kSize = 256;
-    constexpr int kSub = 4;  // supersampling per axis
-    constexpr std::uint32_t kPixelBytes = kSize * kSize * 3;
-    constexpr std::uint32_t kHeaderBytes = 14 + 40;
-
-    std::string out;
-    out.reserve(kHeaderBytes + kPixelBytes);
-    auto put16 = [&](std::uint32_t v) {
-        out += static_cast<char>(v & 0xff);
-        out += static_cast<char>((v >> 8) & 0xff);
-    };
-    auto put32 = [&](std::uint32_t v) {
-        put16(v & 0xffff);
-        put16(v >> 16);
-    };
-    out += "BM";
-    put32(kHeaderBytes + kPixelBytes);
-    put32(0);  // reserved
-    put32(kHeaderBytes);
-    put32(40);  // info header size
-    put32(kSize);
-    put32(kSize);  // positive: rows stored bottom-up, matching t = 0 at the bottom
-    put16(1);      // planes
-    put16(24);     // bits per pixel
-    put32(0);      // no compression
-    put32(kPixelBytes);
-    put32(2835);  // 72 dpi
-    put32(2835);
-    put32(0);
-    put32(0);
-
-    for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x) {
-            Rgb sum;
-            for (int sy = 0; sy < kSub; ++sy)
-                for (int sx = 0; sx < kSub; ++sx) {
-                    double u = 2.0 * (x + (sx + 0.5) / kSub) / kSize - 1.0;
-                    double v = 2.0 * (y + (sy + 0.5) / kSub) / kSize - 1.0;
-                    double rr = u * u + v * v;
-                    if (rr > 1.0) {
-                        // Past the rim, repeat the rim so filtering there is seamless.
-                        double s = 1.0 / std::sqrt(rr);
-                        u *= s;
-                        v *= s;
-                        rr = 1.0;
-                    }
-                    double nz = std::sqrt(std::max(0.0, 1.0 - rr));
-                    Vec3 refl{2.0 * nz * u, 2.0 * nz * v, 2.0 * nz * nz - 1.0};
-                    sum = sum + env(refl);
-                }
-            sum = sum * (1.0 / (kSub * kSub));
-            auto byte = [](double c) {
-                return static_cast<char>(static_cast<unsigned char>(std::lround(clamp01(c) * 255.0)));
-            };
-            out += byte(sum.b);
-            out += byte(sum.g);
-            out += byte(sum.r);
-        }
-    return out;
+    return singles;
 }
 
 }  // namespace
@@ -657,12 +441,12 @@ int main(int argc, char** argv) {
     constexpr double kStep = 0.056;
     Grid grid = sampleField({-0.75, -1.60, -4.12}, {1.10, 1.60, 4.12}, kStep);
     Mesh man = polygonise(grid);
-    quantise(man);
+    const std::vector<std::array<float, 3>> positions = quantise(man);
     MeshReport rep = verify(man);
 
-    writeFile(dir / "man", meshText(man));
-    writeFile(dir / "textyr1.bmp", sphereMapBmp(warmMetal));
-    writeFile(dir / "textyr2.bmp", sphereMapBmp(studio));
+    writeFile(dir / "man", MeshText(positions, man.tri));
+    writeFile(dir / "textyr1.bmp", assets::WarmMetalSphereMap());
+    writeFile(dir / "textyr2.bmp", assets::StudioSphereMap());
 
     std::printf("man: %zu vertices, %zu triangles, volume %.3f, euler %ld\n", man.pos.size(),
                 man.tri.size(), rep.volume, rep.euler);

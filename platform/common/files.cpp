@@ -203,6 +203,7 @@ void TTextReader::Refill() {
             sourceDone_ = true;
             break;
         }
+        fetched_ += got;
         if (void* stop = std::memchr(end_, kEndOfText, got)) {
             end_ = static_cast<char*>(stop);
             sourceDone_ = true;
@@ -278,6 +279,17 @@ void TTextReader::ReadLn() {
 bool TTextReader::Eof() {
     if (pos_ == end_ && !sourceDone_) Refill();
     return pos_ == end_;
+}
+
+bool TTextReader::Exhausted() {
+    const bool end = Eof();  // first: reaching the end may leave an error pending
+    return end && pending_ == 0;
+}
+
+std::uint64_t TTextReader::CharactersLeftAtMost() const {
+    const std::uint64_t size = source_.Size();
+    const std::uint64_t unfetched = sourceDone_ || size < fetched_ ? 0 : size - fetched_;
+    return static_cast<std::uint64_t>(end_ - pos_) + unfetched;
 }
 
 }  // namespace platform

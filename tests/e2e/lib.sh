@@ -7,6 +7,15 @@ SAMPLE=$(realpath "$2")
 WORK=$(mktemp -d)
 VIEWER_PID=
 
+# Upper bounds of the waits below, in seconds: the states come far sooner,
+# but a loaded machine can hold them up many times over. A change that a
+# faulty program never makes ends its wait sooner, for the test's own check
+# to report.
+WAIT_SECONDS=60
+CHANGE_SECONDS=20
+# Tesseract's threads only hold each other up where tests run side by side.
+export OMP_THREAD_LIMIT=1
+
 cleanup() {
     [ -n "$VIEWER_PID" ] && kill "$VIEWER_PID" 2>/dev/null || true
     rm -rf "$WORK"
@@ -40,20 +49,30 @@ start_viewer() {
     VIEWER_PID=$!
 }
 
+# eventually [SECONDS] COMMAND...: true as soon as the command succeeds,
+# tried every tenth of a second; false if it has not within SECONDS
+# (default $WAIT_SECONDS).
+eventually() {
+    local seconds=$WAIT_SECONDS
+    [[ "$1" =~ ^[0-9]+$ ]] && { seconds=$1; shift; }
+    local deadline=$((${EPOCHREALTIME//[.,]/} + seconds * 1000000))
+    until "$@"; do
+        [ "${EPOCHREALTIME//[.,]/}" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+}
+
+viewer_running() { kill -0 "$VIEWER_PID" 2>/dev/null; }
+viewer_ended() { ! viewer_running; }
+
 # Waits for the viewer to end; its exit status.
 wait_viewer_exit() {
     local status=0
-    for _ in $(seq 100); do
-        kill -0 "$VIEWER_PID" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$VIEWER_PID" 2>/dev/null && fail "the program is still running"
+    eventually viewer_ended || fail "the program is still running"
     wait "$VIEWER_PID" || status=$?
     VIEWER_PID=
     echo "$status"
 }
-
-viewer_running() { kill -0 "$VIEWER_PID" 2>/dev/null; }
 
 # expect_clean_exit WHAT: the program must end, with status 0, after WHAT.
 expect_clean_exit() {
@@ -71,8 +90,15 @@ expect_exit_on_escape() {
     expect_clean_exit Escape
 }
 
-# The viewer's visible top-level windows, one id a line.
-viewer_windows() { xdotool search --onlyvisible --pid "$VIEWER_PID" 2>/dev/null || true; }
+# The viewer's visible top-level windows, one id a line: not the client
+# area, a window of its own as wide as the main window.
+viewer_windows() {
+    local w
+    for w in $(xdotool search --onlyvisible --pid "$VIEWER_PID" 2>/dev/null); do
+        xwininfo -tree -id "$w" 2>/dev/null | grep -q '^  Parent window id: .*(the root window)' && echo "$w"
+    done
+    true
+}
 
 window_width() { xwininfo -id "$1" | awk '/Width:/ {print $2}'; }
 window_height() { xwininfo -id "$1" | awk '/Height:/ {print $2}'; }
@@ -100,10 +126,9 @@ drag() {
 # wait_window MIN_WIDTH MAX_WIDTH: the first visible window of the viewer
 # whose width lies in the range (the main window or a message box).
 wait_window() {
-    local w
-    for _ in $(seq 150); do
+    local w width deadline=$((SECONDS + WAIT_SECONDS))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         for w in $(viewer_windows); do
-            local width
             width=$(window_width "$w" 2>/dev/null) || continue
             if [ "$width" -ge "$1" ] && [ "$width" -le "$2" ]; then
                 echo "$w"
@@ -129,22 +154,73 @@ client_window() {
 # screenshot WINDOW FILE.png
 screenshot() { xwd -silent -id "$1" | convert xwd:- "$2"; }
 
-# settled_screenshot WINDOW FILE.png: screenshots until two in a row are
-# identical, for at most about ten seconds; the last one is left in FILE.
+# Clock ticks of processor time the program has had, 0 once it has ended.
+viewer_ticks() { sed 's/.*) //' "/proc/$VIEWER_PID/stat" 2>/dev/null | awk '{ print $12 + $13 }' || echo 0; }
+
+# has_run TICKS: whether the program has had 3 ticks of processor time since
+# it had TICKS, two frames of a large mesh and the input before them, or has
+# ended.
+has_run() {
+    local now
+    now=$(viewer_ticks)
+    [ "${now:-0}" -ge $(($1 + 3)) ] || [ "${now:-0}" -eq 0 ]
+}
+
+# settled_screenshot WINDOW FILE.png: screenshots until two successive ones
+# are the same, the last kept in FILE: the picture once the program has shown
+# what it was given. Between the two the program must have run, since on a
+# loaded machine it may get no time at all for a while, or a second must
+# have passed, for a program with nothing to do, as behind a message box.
+# The raw form of the picture stays beside it, in FILE.xwd.
 settled_screenshot() {
-    local previous=$WORK/settling.png
-    screenshot "$1" "$previous"
-    for _ in $(seq 100); do
-        screenshot "$1" "$2"
-        [ "$(compare -metric AE "$previous" "$2" null: 2>&1)" = 0 ] && return
-        mv "$2" "$previous"
+    local next="$2.next.xwd" deadline=$((SECONDS + WAIT_SECONDS)) ticks
+    xwd -silent -id "$1" >"$2.xwd"
+    while :; do
+        ticks=$(viewer_ticks)
         sleep 0.1
+        eventually 1 has_run "$ticks" || true
+        xwd -silent -id "$1" >"$next"
+        cmp -s "$2.xwd" "$next" && break
+        mv "$next" "$2.xwd"
+        [ "$SECONDS" -lt "$deadline" ] || fail "the picture of window $1 did not settle"
     done
-    fail "the picture of window $1 did not settle"
+    rm -f "$next"
+    convert "xwd:$2.xwd" "$2"
+}
+
+# picture_differs WINDOW BEFORE.png FILE.png: whether the window shows
+# another picture than the settled screenshot BEFORE; the new one, raw, in
+# FILE.xwd.
+picture_differs() { xwd -silent -id "$1" >"$3.xwd" && ! cmp -s "$2.xwd" "$3.xwd"; }
+
+# changed_screenshot WINDOW BEFORE.png FILE.png: waits for the picture to
+# differ from BEFORE, a settled screenshot, then for it to settle, in FILE.
+# Where no change comes, FILE shows the picture as it stayed.
+changed_screenshot() {
+    eventually "$CHANGE_SECONDS" picture_differs "$@" || true
+    settled_screenshot "$1" "$3"
+}
+
+# shot_of WINDOW NAME [BEFORE]: the window's picture once settled, in
+# $WORK/NAME.png; with BEFORE, once it has changed from $WORK/BEFORE.png.
+shot_of() {
+    if [ $# -ge 3 ]; then
+        changed_screenshot "$1" "$WORK/$3.png" "$WORK/$2.png"
+    else
+        settled_screenshot "$1" "$WORK/$2.png"
+    fi
 }
 
 # Pixels brighter than a dim grey in a picture.
 lit_pixels() { convert "$1" -colorspace Gray -threshold 8% -format "%[fx:round(mean*w*h)]" info:; }
+
+# Whether a window shows more than black.
+drawn() { [ "$(xwd -silent -id "$1" | lit_pixels xwd:-)" -gt 0 ]; }
+
+# wait_drawn WINDOW: waits until the window shows more than black. The
+# first frames may come before the window is shown, and on a loaded machine
+# it can stay black for longer than a picture takes to settle.
+wait_drawn() { eventually drawn "$1" || fail "nothing was drawn in window $1"; }
 
 # Pixels that differ between two pictures.
 difference_pixels() { compare -metric AE -fuzz 5% "$1" "$2" null: 2>&1 | awk '{ printf "%d", $1 }'; }
@@ -156,20 +232,20 @@ difference_percent() {
 
 caption() { xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
 
+# The caption the frames write, and nothing before it: the window system
+# may show a name of its own until the first frame.
+frame_caption() { [[ "$(caption "$1")" == *"  Triangles: "* ]]; }
+
 # Waits for the first frame, which writes the caption; the caption.
 wait_caption() {
-    local title
-    for _ in $(seq 300); do
-        title=$(caption "$1")
-        [ -n "$title" ] && echo "$title" && return
-        sleep 0.1
-    done
-    fail "no frame has written the caption"
+    eventually frame_caption "$1" || fail "no frame has written the caption"
+    caption "$1"
 }
 
-# The text of a message box, read off the screen as a user would.
+# The text of a message box once drawn, read off the screen as a user would.
 box_text() {
-    xwd -silent -id "$1" | convert xwd:- -colorspace Gray -resize 300% "$WORK/box.png"
+    settled_screenshot "$1" "$WORK/box-drawn.png"
+    convert "$WORK/box-drawn.png" -colorspace Gray -resize 300% "$WORK/box.png"
     tesseract "$WORK/box.png" - 2>/dev/null | tr -s ' \n' ' '
 }
 

@@ -26,13 +26,13 @@ start_on_big_triangle() {
     start_viewer "$dir"
     MAIN=$(main_window)
     CLIENT=$(client_window "$MAIN")
+    wait_caption "$MAIN" >/dev/null
+    wait_drawn "$CLIENT"
     snapshot filled
     FILLED=$(lit_pixels "$WORK/filled.png")
     [ "$FILLED" -gt 10000 ] || fail "only $FILLED lit pixels for the triangle"
 }
 
-# snapshot NAME: the client area once the last input has shown, in $WORK/NAME.png.
-snapshot() {
-    sleep 0.5
-    screenshot "$CLIENT" "$WORK/$1.png"
-}
+# snapshot NAME [BEFORE]: the client area once it has settled, in
+# $WORK/NAME.png; with BEFORE, once it has changed from $WORK/BEFORE.png.
+snapshot() { shot_of "$CLIENT" "$@"; }

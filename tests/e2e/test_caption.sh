@@ -8,8 +8,10 @@
 triangles=$(awk 'NR == 1 { n = $1 } NR == n + 2 { print $1; exit }' "$SAMPLE/man")
 start_viewer "$(sample_dir)"
 main=$(main_window)
-wait_caption "$main" >/dev/null
-sleep 1
+first=$(wait_caption "$main")
+# A later refresh, with the rate of a frame rather than of the uptime.
+caption_changed() { [ "$(caption "$main")" != "$first" ]; }
+eventually caption_changed || fail "the caption stayed '$first'"
 pattern="^3D Prog by Tarquent \([a-z.@]+\)  Triangles: $triangles  Fps: ( *[0-9]+\.[0-9]{4})\$"
 title=$(caption "$main")
 [[ "$title" =~ $pattern ]] || fail "caption is '$title'"

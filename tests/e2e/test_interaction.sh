@@ -8,22 +8,21 @@ start_viewer "$(sample_dir)"
 main=$(main_window)
 wait_caption "$main" >/dev/null
 client=$(client_window "$main")
-sleep 1
+wait_drawn "$client"
 
-shot() {
-    sleep 0.5
-    screenshot "$client" "$WORK/$1.png"
-}
+# shot NAME [BEFORE]: the picture once settled, in $WORK/NAME.png; with
+# BEFORE, once it has changed from that shot.
+shot() { shot_of "$client" "$@"; }
 # Turned by whole turns, the same picture but for a few rounded pixels.
 same() { [ "$(difference_percent "$WORK/$1.png" "$WORK/$2.png")" -eq 0 ] || fail "$3"; }
 differ() { [ "$(difference_percent "$WORK/$1.png" "$WORK/$2.png")" -ge 3 ] || fail "$3"; }
 
 shot front
 drag "$client" 300 200 330 200 360 200 390 200
-shot turned
+shot turned front
 differ front turned "a drag of 90 pixels to the right left the picture as it was"
 drag "$client" 390 200 300 200
-shot back
+shot back turned
 same front back "dragging back did not restore the picture"
 
 # Out to the right (450 degrees), out to the left (back to 0) and in again
@@ -31,12 +30,12 @@ same front back "dragging back did not restore the picture"
 pointer_to "$client" 300 200
 xdotool mousedown 1
 pointer_to "$client" 750 200
-shot right_outside
+shot right_outside back
 pointer_to "$client" -60 200
-shot left_outside
+shot left_outside right_outside
 pointer_to "$client" 390 200
 xdotool mouseup 1
-shot returned
+shot returned left_outside
 same turned right_outside "moves right of the window did not turn"
 same front left_outside "moves left of the window did not turn"
 same turned returned "the drag jumped on its way back into the window"
@@ -67,10 +66,10 @@ done
 
 # Down turns about the horizontal axis; up again restores.
 drag "$client" 300 200 300 290
-shot tilted
+shot tilted other_2
 differ turned tilted "a drag of 90 pixels down left the picture as it was"
 drag "$client" 300 290 300 200
-shot untilted
+shot untilted tilted
 same turned untilted "dragging up again did not restore the picture"
 
 # The window system takes the hold away: the window disappears during a
@@ -81,10 +80,11 @@ if [[ "$SPINVIEW" != *.exe ]]; then
     pointer_to "$client" 300 200
     xdotool mousedown 1
     pointer_to "$client" 390 200
-    shot held
+    shot held untilted
     xdotool windowunmap --sync "$main"
     xdotool mouseup 1
     xdotool windowmap --sync "$main"
+    wait_drawn "$client"
     pointer_to "$client" 300 200
     pointer_to "$client" 200 300
     shot cancelled

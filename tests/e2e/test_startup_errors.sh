@@ -14,7 +14,7 @@ expect_box() {
     close_box "$box"
     local main
     main=$(main_window)
-    sleep 1
+    eventually later_frame_or_box "$main" || true
     viewer_running || fail "the program stopped after the box"
     [ -z "$(message_box_if_any)" ] || fail "a second box appeared"
     # Frames run on after the box and keep rewriting the caption: the rate
@@ -23,11 +23,18 @@ expect_box() {
     title=$(caption "$main")
     [[ "$title" =~ ^"3D Prog by Tarquent ("[^\)]+")  Triangles: 0  Fps: "\ *[1-9][0-9]*\.[0-9]{4}$ ]] ||
         fail "caption after the box is '$title'"
-    screenshot "$(client_window "$main")" "$WORK/after.png"
+    settled_screenshot "$(client_window "$main")" "$WORK/after.png"
     [ "$(lit_pixels "$WORK/after.png")" -eq 0 ] || fail "the empty scene is not black"
     kill "$VIEWER_PID"
     wait "$VIEWER_PID" 2>/dev/null || true
     VIEWER_PID=
+}
+
+# later_frame_or_box MAIN: whether frames run on after the box and the
+# caption shows a later frame's rate, or a second box holds them up, or the
+# program has ended.
+later_frame_or_box() {
+    [[ "$(caption "$1")" =~ "Fps: "\ *[1-9] ]] || [ -n "$(message_box_if_any)" ] || viewer_ended
 }
 
 message_box_if_any() {

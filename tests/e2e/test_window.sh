@@ -14,8 +14,9 @@ expected_y=$(( (screen_height - $(window_height "$main")) / 2 ))
 [ "$(window_x "$main"),$(window_y "$main")" = "$expected_x,$expected_y" ] ||
     fail "window at $(window_x "$main"),$(window_y "$main"), not centred at $expected_x,$expected_y"
 
-sleep 1
-screenshot "$client" "$WORK/frame.png"
+wait_caption "$main" >/dev/null
+wait_drawn "$client"
+settled_screenshot "$client" "$WORK/frame.png"
 lit=$(lit_pixels "$WORK/frame.png")
 # The figure fills most of the height but is narrow: 3% of the area at least.
 [ "$lit" -gt $((632 * 434 * 3 / 100)) ] || fail "only $lit lit pixels"

@@ -6,7 +6,10 @@
 start_viewer "$(sample_dir)"
 main=$(main_window)
 client=$(client_window "$main")
-sleep 1
+# Shown and drawing: the frame around the client area is drawn by then.
+wait_caption "$main" >/dev/null
+wait_drawn "$client"
+settled_screenshot "$client" "$WORK/client.png"
 screenshot "$main" "$WORK/window.png"
 width=$(window_width "$main")
 

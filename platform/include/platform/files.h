@@ -123,6 +123,13 @@ public:
     // then raise the error a read of this record left pending.
     void ReadLn();
     bool Eof();
+    // True once the text holds nothing more and no error is pending: from
+    // then on every number reads 0 and every line skip does nothing, without
+    // an error, so a caller can account for any further records at once.
+    bool Exhausted();
+    // At most this many characters are left in the text: those buffered and
+    // those the source still has to hand over, by its size.
+    std::uint64_t CharactersLeftAtMost() const;
 
 private:
     template <class Number>
@@ -137,6 +144,7 @@ private:
     char* pos_;
     char* end_;
     bool sourceDone_ = false;
+    std::uint64_t fetched_ = 0;  // bytes taken from the source so far
     int pending_ = 0;
 };
 

@@ -1,0 +1,212 @@
+// spinview-convert: brings a model in a common 3D format into the viewer's
+// mesh file. Each stage is one function over plain arrays, so that tests
+// run them without files; assimp reads, meshoptimizer welds and simplifies,
+// the code here glues and checks.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mesh/MeshWriter.h"
+
+namespace convert {
+
+using TPosition = std::array<float, 3>;
+using TTriangle = TMeshCorners;
+
+// One triangle mesh: corners index Positions and run counter-clockwise seen
+// from the side the triangle faces.
+struct TTriangleMesh {
+    std::vector<TPosition> Positions;
+    std::vector<TTriangle> Triangles;
+};
+
+// One of the six axis directions: Index 0, 1, 2 for x, y, z; Sign +1 or -1.
+struct TAxis {
+    int Index = 2;
+    int Sign = 1;
+    bool operator==(const TAxis&) const = default;
+};
+
+// "x", "-z", ...; nothing for any other text.
+std::optional<TAxis> ParseAxis(std::string_view text);
+
+// Where a model's top and its front point, in its own coordinates.
+struct TFrame {
+    TAxis Up;
+    TAxis Front;
+};
+
+// The front that goes with an up axis where a file names none: for +Y up
+// +Z (OBJ, glTF), for +Z up -Y (CAD), the model's right side along +X.
+TFrame FrameForUp(TAxis up);
+
+// A failure told to the user in one line: the file it concerns and why.
+class EConvertError : public std::runtime_error {
+public:
+    EConvertError(std::string file, const std::string& reason) : std::runtime_error(reason), File(std::move(file)) {}
+    std::string File;
+};
+
+// "spinview-convert: FILE: REASON".
+std::string ErrorLine(const EConvertError& error);
+
+// Called now and then during long work: what is being done and how far,
+// from 0 to 1 (below 0 where that is not known).
+using TProgress = std::function<void(std::string_view stage, double fraction)>;
+
+// Caps that keep a scene whose nodes instance its meshes many times over
+// from taking unbounded memory.
+inline constexpr std::size_t kMaxImportedVertices = std::size_t{1} << 25;
+inline constexpr std::size_t kMaxImportedTriangles = std::size_t{1} << 25;
+inline constexpr std::size_t kMaxNodeVisits = std::size_t{1} << 22;
+
+struct TImport {
+    // Every triangle of every mesh instance in the scene's root frame;
+    // points and lines are left out.
+    TTriangleMesh Mesh;
+    // The orientation the file's own metadata gives, if it gives one.
+    std::optional<TFrame> DeclaredFrame;
+};
+
+// Reads a model through assimp, in a child process within a memory and a
+// processor-time budget that grow with the file's size. Throws
+// EConvertError naming the file: missing, unreadable, unsupported,
+// corrupt, beyond the budgets, or without triangles.
+TImport ImportModel(const std::string& path, const TProgress& progress);
+
+// The model's orientation: the override, else what the file declares,
+// else +Z up for STL files and +Y up for the others.
+TFrame ModelFrame(const std::string& path, const std::optional<TFrame>& declared, std::optional<TAxis> upOverride);
+
+struct TWeldReport {
+    std::size_t VerticesBefore = 0;
+    std::size_t VerticesAfter = 0;
+    std::size_t DegenerateDropped = 0;  // triangles that lost a corner to the weld
+};
+
+// Makes corners at the same position one vertex, whatever else the file
+// kept apart there (normals, texture coordinates), so that smooth shading
+// averages across such seams; drops the triangles left with two corners
+// on one vertex and the vertices no triangle uses.
+TWeldReport WeldByPosition(TTriangleMesh& mesh);
+
+// Drops the triangles with two corners on one vertex; how many.
+std::size_t DropDegenerateTriangles(TTriangleMesh& mesh);
+
+// Drops the vertices no triangle uses, keeping the order of first use.
+void DropUnusedVertices(TTriangleMesh& mesh);
+
+// True when every coordinate is a finite number.
+bool AllFinite(const TTriangleMesh& mesh);
+
+// Turns the model so that its up axis becomes +Z and its front +X: the
+// viewer's camera looks along -X with +Z up.
+void RotateToViewer(TTriangleMesh& mesh, TFrame frame);
+
+// Reverses the corner order of every triangle.
+void ReverseWinding(TTriangleMesh& mesh);
+
+// Every edge met once in each direction, so the triangles close a volume
+// and agree on their outside.
+bool IsClosed(const TTriangleMesh& mesh);
+
+// A closed mesh of negative volume has its faces inward: reverses them.
+// True when it did.
+bool TurnRightSideOut(TTriangleMesh& mesh);
+
+// A model whose thinnest extent is below this share of its largest is flat.
+inline constexpr double kFlatRatio = 0.02;
+
+// Turns a flat model (a plane, a relief, a terrain) so that its front, the
+// side its faces show, looks along +X toward the viewer, who would
+// otherwise see it edge-on or from behind, culled. True when it turned it.
+bool FaceFlatModelToViewer(TTriangleMesh& mesh);
+
+struct TSimplifyReport {
+    std::size_t VerticesBefore = 0, TrianglesBefore = 0;
+    std::size_t VerticesAfter = 0, TrianglesAfter = 0;
+    double RelativeError = 0;  // as a share of the model's extent
+    bool Sloppy = false;       // the regular simplifier stalled
+};
+
+// Simplifies a mesh of more than maxVertices vertices until it has at most
+// that many, keeping its borders; nothing when it already fits. Throws
+// EConvertError (naming file) when it cannot get there.
+std::optional<TSimplifyReport> SimplifyToFit(TTriangleMesh& mesh, std::size_t maxVertices, const std::string& file,
+                                             const TProgress& progress);
+
+// The viewer looks from 15 units away and clips at 3: a model within 4
+// units of the origin stays whole in the window however it is turned.
+inline constexpr double kViewRadius = 4.0;
+
+// Centres the bounding box on the origin and scales the model so that its
+// farthest vertex lies radius units from it.
+void FitToView(TTriangleMesh& mesh, double radius);
+
+// Sides of the power-of-two texture made from an image of this size: the
+// nearest power of two per side, halfway rounding up, from 4 to 1024.
+std::array<int, 2> TextureSize(int width, int height);
+
+// A texture bitmap for the viewer from any image Qt reads. Throws
+// EConvertError naming the image.
+std::string TextureBitmap(const std::string& imagePath);
+
+struct TOutputFile {
+    std::string Name;  // within the output folder
+    std::string Bytes;
+};
+
+// Creates the folder when missing, writes each file to a temporary file of
+// its own in it and renames them all into place, so that a failed or
+// interrupted run leaves every existing file whole. Throws EConvertError.
+void WriteFilesAtomically(const std::filesystem::path& folder, const std::vector<TOutputFile>& files);
+
+// Removes the temporary files of WriteFilesAtomically when the program is
+// interrupted (SIGINT, SIGTERM, SIGHUP), then ends it as the signal would.
+void RemoveTemporaryFilesOnInterrupt();
+
+struct TSettings {
+    std::string Input;
+    std::string OutputDir = ".";
+    bool Fit = true;
+    double Radius = kViewRadius;
+    std::optional<TAxis> Up;
+    bool Flip = false;
+    std::size_t MaxVertices = kMaxMeshVertices;
+    std::string Texture1, Texture2;  // images for textyr1.bmp, textyr2.bmp
+};
+
+struct TSummary {
+    std::string MeshFile;
+    std::size_t Vertices = 0, Triangles = 0;
+    TWeldReport Weld;
+    bool Flipped = false;    // by hand
+    bool TurnedOut = false;  // found inside out
+    bool TurnedFlat = false;
+    std::optional<TSimplifyReport> Simplified;
+};
+
+// The one line said on success.
+std::string SummaryLine(const TSummary& summary);
+
+// An imported model's mesh made ready for the viewer as the settings say:
+// welded, turned, simplified and fitted. Throws EConvertError.
+TSummary PrepareMesh(TImport& model, const TSettings& settings, const TProgress& progress,
+                     const std::function<void(const std::string&)>& notice);
+
+// The whole conversion: reads, converts and writes the mesh and the
+// bitmaps, only once everything has succeeded. Lines worth telling go to
+// notice. Throws EConvertError.
+TSummary Convert(const TSettings& settings, const TProgress& progress,
+                 const std::function<void(const std::string&)>& notice);
+
+}  // namespace convert

@@ -1,0 +1,94 @@
+#!/bin/bash
+# Input the converter cannot use: status 1 and one line naming the file and
+# why; a usage error: status 2. Either way nothing is written.
+. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/lib_convert.sh"
+
+# run_converter ARG...: the status, with stdout and stderr in $WORK.
+run_converter() {
+    local status=0
+    "$CONVERTER" "$@" >"$WORK/out" 2>"$WORK/err" || status=$?
+    echo "$status"
+}
+
+# expect_refused INPUT REASON: status 1, the one line, no output folder.
+expect_refused() {
+    local out="$WORK/refused" status
+    rm -rf "$out"
+    status=$(run_converter "$1" "$out")
+    [ "$status" -eq 1 ] || fail "$1: exit status $status, not 1"
+    [ "$(cat "$WORK/err")" = "spinview-convert: $1: $2" ] || fail "$1: said '$(cat "$WORK/err")', not '$2'"
+    [ ! -s "$WORK/out" ] || fail "$1: printed '$(cat "$WORK/out")'"
+    [ ! -e "$out" ] || fail "$1: the output folder was made"
+}
+
+mkdir "$WORK/folder.obj"
+: >"$WORK/empty.obj"
+head -c 300 "$MODELS/STL/Spider_binary.stl" >"$WORK/cut.stl"
+expect_refused "$WORK/missing.obj" "No such file or directory"
+expect_refused "$WORK/folder.obj" "is a folder, not a model file"
+expect_refused "$WORK/empty.obj" "is empty"
+expect_refused /dev/null "is not a regular file"
+expect_refused "$MODELS/invalid/readme.txt" \
+    "No suitable reader found for the file format of file \"$MODELS/invalid/readme.txt\"."
+expect_refused "$WORK/cut.stl" "Failed to determine STL storage representation for $WORK/cut.stl."
+expect_refused "$MODELS/invalid/malformed.obj" "OBJ: Invalid face index."
+# A point cloud, and a file claiming far more than it holds.
+expect_refused "$MODELS/PLY/pond.0.ply" "the model holds no triangles"
+grep -q "^spinview-convert: $MODELS/invalid/OutOfMemory.off: reading it needs more than the [0-9]* MiB of memory" \
+    <(run_converter "$MODELS/invalid/OutOfMemory.off" "$WORK/refused" >/dev/null; cat "$WORK/err") ||
+    fail "a file claiming gigabytes: '$(cat "$WORK/err")'"
+
+# Images that are none, or broken, before any reading of the model: the
+# image libraries' own complaints stay off the terminal.
+printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0broken' >"$WORK/broken.png"
+for image in "$MODELS/OBJ/box.obj: Unsupported image format" "$WORK/broken.png: Unable to read image data"; do
+    status=$(run_converter --texture1 "${image%%:*}" "$MODELS/OBJ/box.obj" "$WORK/refused")
+    [ "$status" -eq 1 ] && [ "$(cat "$WORK/err")" = "spinview-convert: $image" ] && [ ! -e "$WORK/refused" ] ||
+        fail "image ${image%%:*}: status $status, '$(cat "$WORK/err")'"
+done
+
+# A failed conversion into a folder that has a mesh leaves it as it was.
+mkdir "$WORK/kept"
+echo old >"$WORK/kept/man"
+[ "$(run_converter "$WORK/cut.stl" "$WORK/kept")" -eq 1 ] || fail "the cut file converted"
+[ "$(cat "$WORK/kept/man")" = old ] && [ "$(ls -A "$WORK/kept")" = man ] || fail "the failed run changed the folder"
+
+# An interrupted run leaves nothing behind, not even its reader: assimp
+# loops for ever on this cut-short file.
+size=$(stat -c %s "$MODELS/PLY/cube_binary.ply")
+head -c $((size / 4)) "$MODELS/PLY/cube_binary.ply" >"$WORK/loops.ply"
+"$CONVERTER" "$WORK/loops.ply" "$WORK/interrupted" 2>/dev/null &
+converter=$!
+reader=
+for _ in $(seq 100); do
+    reader=$(pgrep -P "$converter") && break
+    sleep 0.1
+done
+[ -n "$reader" ] || fail "the converter started no reader"
+kill -TERM "$converter"
+status=0
+wait "$converter" || status=$?
+[ "$status" -eq 143 ] || fail "the interrupted converter ended with status $status"
+for _ in $(seq 100); do
+    kill -0 "$reader" 2>/dev/null || break
+    sleep 0.1
+done
+! kill -0 "$reader" 2>/dev/null || fail "the reader outlived the interrupted converter"
+[ ! -e "$WORK/interrupted" ] || fail "the interrupted run wrote something"
+
+# Usage errors.
+box="$MODELS/OBJ/box.obj $WORK/usage"
+for usage in "" "--up w $box" "--max-vertices 65537 $box" "--no-fit --radius 2 $box" "--radius inf $box" \
+    "--frobnicate $box" "$box extra"; do
+    # shellcheck disable=SC2086
+    status=$(run_converter $usage)
+    [ "$status" -eq 2 ] || fail "'$usage': exit status $status, not 2"
+    [ -s "$WORK/err" ] || fail "'$usage': no message"
+    [ ! -e "$WORK/usage" ] || fail "'$usage': the output folder was made"
+done
+
+[ "$(run_converter --help)" -eq 0 ] && grep -q "INPUT" "$WORK/out" || fail "--help"
+[ "$(run_converter --version)" -eq 0 ] && grep -Eq '^spinview-convert [0-9]+\.[0-9]+\.[0-9]+$' "$WORK/out" ||
+    fail "--version printed '$(cat "$WORK/out")'"
+echo "PASS"
