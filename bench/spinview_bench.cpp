@@ -1,10 +1,10 @@
-// Our loader, normals, frame and start-up, each measured side by side with
-// the yardstick it is judged against, in one run on one machine, so that
-// ratios hold even while the machine's speed drifts.
+// Our loader, frame and start-up, and the normals (normals.cpp), each
+// measured side by side with the yardstick it is judged against, in one
+// run on one machine, so that ratios hold even while the machine's speed
+// drifts.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include "first_frame.h"
-#include "mesh/FaceNormalExtended.h"
 #include "platform/gl.h"
 #include "platform/system.h"
 #include "platform/winapi.h"
@@ -147,81 +146,6 @@ void Load_TinyObj(benchmark::State& state) {
     CountFile(state, path);
 }
 
-// Reported as the time per face.
-void CountPerFace(benchmark::State& state, const TGLMesh1& mesh) {
-    state.counters["per_face"] = benchmark::Counter(static_cast<double>(mesh.Faces.size()),
-                                                    benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
-}
-
-// The given computation over and over on the mesh of the given size.
-template <class Compute>
-void MeasureNormals(benchmark::State& state, Compute&& compute) {
-    TGLMesh1 mesh;
-    mesh.LoadFromFile(LoadFile(state.range(0), ".man"));
-    for (auto _ : state) {
-        compute(mesh);
-        benchmark::DoNotOptimize(mesh.Vertices.data());
-        benchmark::DoNotOptimize(mesh.Faces.data());
-    }
-    CountPerFace(state, mesh);
-}
-
-void Normals(benchmark::State& state) {
-    MeasureNormals(state, [](TGLMesh1& mesh) {
-        mesh.ComputeFaceNormals();
-        mesh.ComputeVertexNormals();
-    });
-}
-
-// The two parts of the above, each alone.
-void Normals_Faces(benchmark::State& state) {
-    MeasureNormals(state, [](TGLMesh1& mesh) { mesh.ComputeFaceNormals(); });
-}
-
-void Normals_Vertices(benchmark::State& state) {
-    MeasureNormals(state, [](TGLMesh1& mesh) { mesh.ComputeVertexNormals(); });
-}
-
-// The one-face path alone, as on a processor without a wide path.
-void Normals_Faces_OneAtATime(benchmark::State& state) {
-    UseWideFaceNormals(false);
-    MeasureNormals(state, [](TGLMesh1& mesh) { mesh.ComputeFaceNormals(); });
-    UseWideFaceNormals(true);
-}
-
-// A face normal by the given evaluation of the definition, for every face:
-// what the faster paths fall back on for the rare faces they hand on.
-template <void (*Evaluate)(const TVector3&, const TVector3&, const TVector3&, TVector3&)>
-void EvaluateEveryFace(benchmark::State& state) {
-    MeasureNormals(state, [](TGLMesh1& mesh) {
-        for (TMeshFace& face : mesh.Faces)
-            Evaluate(mesh.Vertices[face.Corners[0]].Position, mesh.Vertices[face.Corners[1]].Position,
-                     mesh.Vertices[face.Corners[2]].Position, face.Normal);
-    });
-}
-
-// By the x87 unit on x86, in integers elsewhere; and in integers.
-void Normals_Definition(benchmark::State& state) { EvaluateEveryFace<FaceNormalExtended>(state); }
-void Normals_DefinitionInIntegers(benchmark::State& state) { EvaluateEveryFace<FaceNormalSoft>(state); }
-
-// The floor of this machine for face normals: the same cross product,
-// root and division in plain single precision, exactness aside.
-void Normals_PlainSingle(benchmark::State& state) {
-    MeasureNormals(state, [](TGLMesh1& mesh) {
-        for (TMeshFace& face : mesh.Faces) {
-            const TVector3& A = mesh.Vertices[face.Corners[0]].Position;
-            const TVector3& B = mesh.Vertices[face.Corners[1]].Position;
-            const TVector3& C = mesh.Vertices[face.Corners[2]].Position;
-            const float ux = A[0] - B[0], uy = A[1] - B[1], uz = A[2] - B[2];
-            const float vx = B[0] - C[0], vy = B[1] - C[1], vz = B[2] - C[2];
-            const float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-            const float len = std::sqrt(nx * nx + ny * ny + nz * nz);
-            face.Normal = len == 0 ? TVector3{0, 0, 0} : TVector3{nx / len, ny / len, nz / len};
-        }
-    });
-}
-
 // The real main form, started once in the folder of the full torus.
 TfrmGL* Viewer() {
     static TfrmGL* form = [] {
@@ -347,13 +271,6 @@ BENCHMARK(Load_Ours_Warm)->DenseRange(0, kFullTimes4)->Unit(benchmark::kMillisec
 BENCHMARK(Load_Reference_First)->DenseRange(0, kFullTimes4)->Unit(benchmark::kMillisecond);
 BENCHMARK(Load_Reference_Warm)->DenseRange(0, kFullTimes4)->Unit(benchmark::kMillisecond);
 BENCHMARK(Load_TinyObj)->DenseRange(0, kFullTimes4)->Unit(benchmark::kMillisecond);
-BENCHMARK(Normals)->Arg(kFull)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Normals_Faces)->Arg(kFull)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Normals_Vertices)->Arg(kFull)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Normals_Faces_OneAtATime)->Arg(kFull)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Normals_Definition)->Arg(kFull)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Normals_DefinitionInIntegers)->Arg(kFull)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Normals_PlainSingle)->Arg(kFull)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Frame_OursAgainstMinimalLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(StartUp_Ours)->Arg(kFull)->Arg(kFullTimes4)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(StartUp_F3d)->Arg(kFull)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);

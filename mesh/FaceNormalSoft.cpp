@@ -225,7 +225,10 @@ float CrossTerm(const Extended& a, const Extended& b, const Extended& c, const E
 
 }  // namespace
 
-void FaceNormalSoft(const TVector3& A, const TVector3& B, const TVector3& C, TVector3& normal) {
+// All of it in one body: the steps are small, and their calls and returns
+// cost more than the steps themselves, most of all under an emulator,
+// where every return is a lookup of the code to go on with.
+[[gnu::flatten]] void FaceNormalSoft(const TVector3& A, const TVector3& B, const TVector3& C, TVector3& normal) {
     const Extended ux = FromSingle(SingleDifference(A[0], B[0])), uy = FromSingle(SingleDifference(A[1], B[1])),
                    uz = FromSingle(SingleDifference(A[2], B[2]));
     const Extended vx = FromSingle(SingleDifference(B[0], C[0])), vy = FromSingle(SingleDifference(B[1], C[1])),

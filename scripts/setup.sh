@@ -3,7 +3,7 @@
 # configures and builds it into build/. Sourced with the set to install:
 #   run    building and running the programs (run.sh)
 #   test   that, and what the tests, benchmarks, packages and the Windows
-#          build need (test.sh)
+#          and arm64 builds need (test.sh)
 set -euo pipefail
 
 SPINVIEW_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -25,18 +25,31 @@ TEST_PACKAGES=(
     # Building the packages and checking what they install.
     dpkg-dev file unzip desktop-file-utils appstream lintian man-db
 )
+# The arm64 build (scripts/test-arm64.sh): the cross compiler, qemu-user,
+# and arm64 libraries beside the native ones, Mesa's software rasteriser
+# among them.
+ARM64_TEST_PACKAGES=(
+    crossbuild-essential-arm64 qemu-user-static
+    qt6-base-dev:arm64 qt6-qpa-plugins:arm64 libgl-dev:arm64 libglu1-mesa-dev:arm64 libgl1-mesa-dri:arm64
+    libgtest-dev:arm64 libbenchmark-dev:arm64
+)
 
+# Runs a command as root, through sudo for another user.
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# install_missing [APT_OPTION...] PACKAGE...
 install_missing() {
-    local missing=() package
+    local options=() missing=() package
+    while [[ "${1:-}" == -* ]]; do options+=("$1"); shift; done
     for package in "$@"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
     done
     [ ${#missing[@]} -eq 0 ] && return
-    local sudo=
-    [ "$(id -u)" -ne 0 ] && sudo=sudo
     echo "Installing: ${missing[*]}"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+    as_root apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq "${options[@]}" "${missing[@]}" >/dev/null
 }
 
 # The tests and benchmarks are configured only where their packages are.
@@ -52,6 +65,10 @@ case "$SETUP_SET" in
         ;;
     test)
         install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+        # Apt installs another architecture's packages once dpkg knows it;
+        # their recommendations (GTK, Vulkan drivers) serve no test.
+        dpkg --print-foreign-architectures | grep -qx arm64 || as_root dpkg --add-architecture arm64
+        install_missing --no-install-recommends "${ARM64_TEST_PACKAGES[@]}"
         build ON
         ;;
     *) echo "setup.sh: unknown set '$SETUP_SET' (run or test)" >&2; exit 2 ;;

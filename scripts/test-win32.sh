@@ -7,9 +7,7 @@ set -euo pipefail
 SPINVIEW_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 WIN_BUILD_DIR=${WIN_BUILD_DIR:-$SPINVIEW_ROOT/build-win}
 
-cmake -S "$SPINVIEW_ROOT" -B "$WIN_BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE="$SPINVIEW_ROOT/cmake/mingw-w64.cmake" >/dev/null
-cmake --build "$WIN_BUILD_DIR" -j "$(nproc)"
+"$SPINVIEW_ROOT/scripts/cross-build.sh" mingw-w64 "$WIN_BUILD_DIR"
 
 # Nothing but Windows' own DLLs next to the program.
 dlls=$(x86_64-w64-mingw32-objdump -p "$WIN_BUILD_DIR/app/spinview.exe" | awk '/DLL Name:/ {print tolower($3)}' | sort | tr '\n' ' ')

@@ -14,3 +14,6 @@ ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$((2 * $(nproc)))"
 
 # The Windows program and its tests, cross-built and run under Wine.
 "$SPINVIEW_ROOT/scripts/test-win32.sh"
+
+# The arm64 Linux program and its tests, cross-built and run under qemu-user.
+"$SPINVIEW_ROOT/scripts/test-arm64.sh"

@@ -39,9 +39,13 @@ sample_dir() {
     echo "$dir"
 }
 
-# start_viewer DIR [PROGRAM]: runs the program in DIR in the background.
+# start_viewer DIR [PROGRAM]: runs the program in DIR in the background;
+# a cross build's under the emulator command in SPINVIEW_EMULATOR, whose
+# process then is the program's.
 start_viewer() {
-    (cd "$1" && exec "${2:-$SPINVIEW}") >"$WORK/viewer.log" 2>&1 &
+    local emulator
+    read -ra emulator <<<"${SPINVIEW_EMULATOR:-}"
+    (cd "$1" && exec "${emulator[@]}" "${2:-$SPINVIEW}") >"$WORK/viewer.log" 2>&1 &
     VIEWER_PID=$!
 }
 
