@@ -144,11 +144,20 @@ struct TSimplifyReport {
     bool Sloppy = false;       // the regular simplifier stalled
 };
 
+// A mesh of at least twice this many triangles is first simplified in
+// parts of about this size, side by side.
+inline constexpr std::size_t kTrianglesPerPart = 65536;
+
+struct TSimplifyPlan {
+    std::size_t Workers = AvailableProcessors();  // threads; the result is the same for any number
+    std::size_t TrianglesPerPart = kTrianglesPerPart;
+};
+
 // Simplifies a mesh of more than maxVertices vertices until it has at most
 // that many, keeping its borders; nothing when it already fits. Throws
 // EConvertError (naming file) when it cannot get there.
 std::optional<TSimplifyReport> SimplifyToFit(TTriangleMesh& mesh, std::size_t maxVertices, const std::string& file,
-                                             const TProgress& progress);
+                                             const TProgress& progress, const TSimplifyPlan& plan = {});
 
 // The viewer looks from 15 units away and clips at 3: a model within 4
 // units of the origin stays whole in the window however it is turned.

@@ -470,6 +470,49 @@ INSTANTIATE_TEST_SUITE_P(Convert, Simplify,
                                          SimplifyCase{"SloppyOvershootIsBisected", Scattered(4000), 3000, true}),
                          CaseName());
 
+// Parts of 1,024 triangles: the torus's 32,768 make 32 of them, and the
+// parts do most of the work before the passes over the whole.
+TEST(Simplify, InPartsTheSameMeshForAnyNumberOfWorkersAndStillClosed) {
+    const TTriangleMesh torus = Torus(128, 128);
+    std::optional<TTriangleMesh> first;
+    for (const std::size_t workers : {1, 2, 7}) {
+        SCOPED_TRACE(workers);
+        TTriangleMesh mesh = torus;
+        const std::optional<TSimplifyReport> report =
+            SimplifyToFit(mesh, 2000, "torus", nullptr, TSimplifyPlan{.Workers = workers, .TrianglesPerPart = 1024});
+        ASSERT_TRUE(report.has_value());
+        EXPECT_FALSE(report->Sloppy);
+        EXPECT_LE(mesh.Positions.size(), 2000u);
+        EXPECT_GT(mesh.Positions.size(), 1000u);
+        EXPECT_TRUE(IsClosed(mesh));
+        if (!first) {
+            first = mesh;
+            continue;
+        }
+        EXPECT_EQ(mesh.Triangles, first->Triangles);
+        EXPECT_EQ(PositionBits(mesh), PositionBits(*first));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Workers
+
+TEST(Workers, CallEachIndexOnceAndRethrowWhatACallThrew) {
+    std::vector<std::atomic<int>> calls(1000);
+    ForEachIndex(calls.size(), 7, [&](std::size_t i) { ++calls[i]; });
+    EXPECT_TRUE(std::all_of(calls.begin(), calls.end(), [](const std::atomic<int>& n) { return n == 1; }));
+
+    try {
+        ForEachIndex(1000, 7, [](std::size_t i) {
+            if (i == 500) throw EConvertError("model", "failed");
+        });
+        FAIL() << "nothing was thrown";
+    } catch (const EConvertError& error) {
+        EXPECT_EQ(error.File, "model");
+        EXPECT_STREQ(error.what(), "failed");
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Textures
 
