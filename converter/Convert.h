@@ -87,6 +87,11 @@ TImport ImportModel(const std::string& path, const TProgress& progress);
 // else +Z up for STL files and +Y up for the others.
 TFrame ModelFrame(const std::string& path, const std::optional<TFrame>& declared, std::optional<TAxis> upOverride);
 
+// The processors this process may run on, at least 1: the stages that
+// work side by side use this many threads unless told otherwise. What they
+// make never depends on the number.
+std::size_t AvailableProcessors();
+
 struct TWeldReport {
     std::size_t VerticesBefore = 0;
     std::size_t VerticesAfter = 0;
@@ -96,8 +101,9 @@ struct TWeldReport {
 // Makes corners at the same position one vertex, whatever else the file
 // kept apart there (normals, texture coordinates), so that smooth shading
 // averages across such seams; drops the triangles left with two corners
-// on one vertex and the vertices no triangle uses.
-TWeldReport WeldByPosition(TTriangleMesh& mesh);
+// on one vertex and the vertices no triangle uses. The welded vertices are
+// numbered in the order the triangles first use them.
+TWeldReport WeldByPosition(TTriangleMesh& mesh, std::size_t workers = AvailableProcessors());
 
 // Drops the triangles with two corners on one vertex; how many.
 std::size_t DropDegenerateTriangles(TTriangleMesh& mesh);
@@ -138,11 +144,20 @@ struct TSimplifyReport {
     bool Sloppy = false;       // the regular simplifier stalled
 };
 
+// A mesh of at least twice this many triangles is first simplified in
+// parts of about this size, side by side.
+inline constexpr std::size_t kTrianglesPerPart = 65536;
+
+struct TSimplifyPlan {
+    std::size_t Workers = AvailableProcessors();  // threads; the result is the same for any number
+    std::size_t TrianglesPerPart = kTrianglesPerPart;
+};
+
 // Simplifies a mesh of more than maxVertices vertices until it has at most
 // that many, keeping its borders; nothing when it already fits. Throws
 // EConvertError (naming file) when it cannot get there.
 std::optional<TSimplifyReport> SimplifyToFit(TTriangleMesh& mesh, std::size_t maxVertices, const std::string& file,
-                                             const TProgress& progress);
+                                             const TProgress& progress, const TSimplifyPlan& plan = {});
 
 // The viewer looks from 15 units away and clips at 3: a model within 4
 // units of the origin stays whole in the window however it is turned.

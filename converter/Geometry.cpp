@@ -1,4 +1,4 @@
-// Welding, turning and fitting the mesh. Every turn here is a signed
+// Cleaning, turning and fitting the mesh. Every turn here is a signed
 // permutation of the axes, so positions keep their exact values.
 #include <algorithm>
 #include <cmath>
@@ -106,27 +106,6 @@ std::size_t DropDegenerateTriangles(TTriangleMesh& mesh) {
     const std::size_t before = mesh.Triangles.size();
     std::erase_if(mesh.Triangles, [](const TTriangle& t) { return t[0] == t[1] || t[1] == t[2] || t[2] == t[0]; });
     return before - mesh.Triangles.size();
-}
-
-TWeldReport WeldByPosition(TTriangleMesh& mesh) {
-    TWeldReport report;
-    report.VerticesBefore = mesh.Positions.size();
-    // -0 and 0 are one position, but not one bit pattern.
-    for (TPosition& p : mesh.Positions)
-        for (float& coordinate : p) coordinate += 0.0f;
-    std::vector<unsigned int> remap(mesh.Positions.size());
-    const std::size_t indexCount = mesh.Triangles.size() * 3;
-    const std::size_t unique = meshopt_generateVertexRemap(
-        remap.data(), Indices(mesh), indexCount, mesh.Positions.data(), mesh.Positions.size(), sizeof(TPosition));
-    std::vector<TPosition> welded(unique);
-    meshopt_remapVertexBuffer(welded.data(), mesh.Positions.data(), mesh.Positions.size(), sizeof(TPosition),
-                              remap.data());
-    meshopt_remapIndexBuffer(Indices(mesh), Indices(mesh), indexCount, remap.data());
-    mesh.Positions = std::move(welded);
-    report.DegenerateDropped = DropDegenerateTriangles(mesh);
-    if (report.DegenerateDropped > 0) DropUnusedVertices(mesh);
-    report.VerticesAfter = mesh.Positions.size();
-    return report;
 }
 
 bool AllFinite(const TTriangleMesh& mesh) {

@@ -4,6 +4,7 @@
 #include <meshoptimizer.h>
 
 #include "converter/Convert.h"
+#include "converter/SimplifyParts.h"
 
 namespace convert {
 
@@ -19,8 +20,6 @@ constexpr double kHeadroom = 0.97;
 constexpr double kStalled = 1.1;
 // Passes go on until the vertices kept come this close to the limit.
 constexpr double kCloseEnough = 0.9;
-// An error bound as large as the model itself: the target decides.
-constexpr float kAnyError = 1.0f;
 
 std::size_t UsedVertices(const std::vector<unsigned int>& indices, std::size_t count, std::size_t vertexCount) {
     std::vector<bool> used(vertexCount);
@@ -37,41 +36,44 @@ std::size_t WholeTriangles(double indexCount) {
     return std::max<std::size_t>(3, static_cast<std::size_t>(indexCount) / 3 * 3);
 }
 
-}  // namespace
+double Extent(const TTriangleMesh& mesh) {
+    return meshopt_simplifyScale(reinterpret_cast<const float*>(mesh.Positions.data()), mesh.Positions.size(),
+                                 sizeof(TPosition));
+}
 
-std::optional<TSimplifyReport> SimplifyToFit(TTriangleMesh& mesh, std::size_t maxVertices, const std::string& file,
-                                             const TProgress& progress) {
-    if (mesh.Positions.size() <= maxVertices) return std::nullopt;
-    TSimplifyReport report;
-    report.VerticesBefore = mesh.Positions.size();
-    report.TrianglesBefore = mesh.Triangles.size();
-
+// Passes over the whole mesh, each with a target between those that kept
+// too few and too many vertices, until one keeps at most maxVertices and
+// not far fewer; the best of them becomes the mesh's triangles. The error
+// it made, in the model's units.
+double SimplifyByPasses(TTriangleMesh& mesh, std::size_t maxVertices, const std::string& file,
+                        const TProgress& progress, bool& sloppy) {
     const auto* indices = reinterpret_cast<const unsigned int*>(mesh.Triangles.data());
     const std::size_t indexCount = mesh.Triangles.size() * 3;
     const auto* positions = reinterpret_cast<const float*>(mesh.Positions.data());
     const std::size_t vertexCount = mesh.Positions.size();
     std::vector<unsigned int> kept(indexCount), best;
-    std::size_t target = WholeTriangles(indexCount * kHeadroom * maxVertices / vertexCount);
+    std::size_t target = TargetIndexCount(indexCount, kHeadroom * maxVertices / vertexCount);
     // Targets known to keep too little and too many vertices: the next one
     // lies between them.
     std::size_t tooFew = 0, tooMany = indexCount;
     std::size_t bestUsed = 0;
+    float bestError = 0;
     for (int pass = 0; pass < kMaxPasses && bestUsed < kCloseEnough * maxVertices; ++pass) {
         if (progress) progress("simplifying", -1);
         float error = 0;
         const std::size_t keptCount =
-            report.Sloppy ? meshopt_simplifySloppy(kept.data(), indices, indexCount, positions, vertexCount,
-                                                   sizeof(TPosition), target, kAnyError, &error)
-                          : meshopt_simplify(kept.data(), indices, indexCount, positions, vertexCount,
-                                             sizeof(TPosition), target, kAnyError, meshopt_SimplifyLockBorder, &error);
+            sloppy ? meshopt_simplifySloppy(kept.data(), indices, indexCount, positions, vertexCount,
+                                            sizeof(TPosition), target, kAnyError, &error)
+                   : meshopt_simplify(kept.data(), indices, indexCount, positions, vertexCount, sizeof(TPosition),
+                                      target, kAnyError, meshopt_SimplifyLockBorder, &error);
         const std::size_t used = UsedVertices(kept, keptCount, vertexCount);
         if (keptCount > 0 && used <= maxVertices && used > bestUsed) {
             best.assign(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(keptCount));
             bestUsed = used;
-            report.RelativeError = error;
+            bestError = error;
         }
-        if (!report.Sloppy && used > maxVertices && keptCount > target * kStalled) {
-            report.Sloppy = true;
+        if (!sloppy && used > maxVertices && keptCount > target * kStalled) {
+            sloppy = true;
             continue;
         }
         (used <= maxVertices ? tooFew : tooMany) = target;
@@ -85,12 +87,41 @@ std::optional<TSimplifyReport> SimplifyToFit(TTriangleMesh& mesh, std::size_t ma
     if (best.empty())
         throw EConvertError(file, "cannot simplify the model to " + std::to_string(maxVertices) + " vertices");
 
+    const double error = bestError * Extent(mesh);
     mesh.Triangles.resize(best.size() / 3);
     std::copy(best.begin(), best.end(), reinterpret_cast<unsigned int*>(mesh.Triangles.data()));
     DropDegenerateTriangles(mesh);
     DropUnusedVertices(mesh);
+    return error;
+}
+
+}  // namespace
+
+std::size_t TargetIndexCount(std::size_t indexCount, double share) {
+    return std::min(indexCount, WholeTriangles(static_cast<double>(indexCount) * share));
+}
+
+std::optional<TSimplifyReport> SimplifyToFit(TTriangleMesh& mesh, std::size_t maxVertices, const std::string& file,
+                                             const TProgress& progress, const TSimplifyPlan& plan) {
+    if (mesh.Positions.size() <= maxVertices) return std::nullopt;
+    TSimplifyReport report;
+    report.VerticesBefore = mesh.Positions.size();
+    report.TrianglesBefore = mesh.Triangles.size();
+    const double extent = Extent(mesh);
+
+    // The parts take a large mesh most of the way at a fraction of the
+    // cost, and the passes over the whole, now much smaller, mesh finish
+    // the work and the cuts. The errors of the two add up at most.
+    double error = 0;
+    const std::size_t parts = mesh.Triangles.size() / std::max<std::size_t>(plan.TrianglesPerPart, 1);
+    if (parts >= 2) {
+        if (progress) progress("simplifying", -1);
+        error = SimplifyInParts(mesh, parts, kHeadroom * maxVertices / mesh.Positions.size(), plan.Workers);
+    }
+    if (mesh.Positions.size() > maxVertices) error += SimplifyByPasses(mesh, maxVertices, file, progress, report.Sloppy);
     if (mesh.Triangles.empty())
         throw EConvertError(file, "simplifying to " + std::to_string(maxVertices) + " vertices leaves no triangles");
+    report.RelativeError = extent > 0 ? error / extent : 0;
     report.VerticesAfter = mesh.Positions.size();
     report.TrianglesAfter = mesh.Triangles.size();
     return report;

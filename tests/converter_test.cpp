@@ -3,10 +3,13 @@
 #include <QColor>
 #include <QImage>
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <numbers>
 #include <random>
 #include <sstream>
@@ -14,6 +17,7 @@
 
 #include "case_name.h"
 #include "converter/Convert.h"
+#include "converter/Workers.h"
 #include "mesh/Mesh.h"
 
 using namespace convert;
@@ -108,6 +112,15 @@ TTriangleMesh Torus(int rings, int segments) {
     return mesh;
 }
 
+using TBits = std::array<std::uint32_t, 3>;
+
+// The positions as bits, so that -0 and 0 differ.
+std::vector<TBits> PositionBits(const TTriangleMesh& mesh) {
+    std::vector<TBits> bits;
+    for (const TPosition& p : mesh.Positions) bits.push_back(std::bit_cast<TBits>(p));
+    return bits;
+}
+
 // ---------------------------------------------------------------------------
 // Welding
 
@@ -137,6 +150,98 @@ TEST(Weld, TreatsMinusZeroAsZeroAndDropsWhatCollapses) {
     for (const TPosition& p : mesh.Positions)
         for (const float coordinate : p) EXPECT_FALSE(std::signbit(coordinate));
 }
+
+// The weld as one table over the whole mesh: triangles with two corners at
+// one position dropped, the others' positions numbered by first use.
+TTriangleMesh ReferenceWeld(const TTriangleMesh& mesh) {
+    const auto bits = [&](std::uint32_t vertex) {
+        TPosition p = mesh.Positions[vertex];
+        for (float& coordinate : p) coordinate += 0.0f;
+        return std::bit_cast<TBits>(p);
+    };
+    TTriangleMesh welded;
+    std::map<TBits, std::uint32_t> number;
+    for (const TTriangle& t : mesh.Triangles) {
+        if (bits(t[0]) == bits(t[1]) || bits(t[1]) == bits(t[2]) || bits(t[2]) == bits(t[0])) continue;
+        TTriangle& kept = welded.Triangles.emplace_back();
+        for (int k = 0; k < 3; ++k) {
+            const auto [at, added] = number.try_emplace(bits(t[k]), static_cast<std::uint32_t>(welded.Positions.size()));
+            if (added) welded.Positions.push_back(std::bit_cast<TPosition>(bits(t[k])));
+            kept[k] = at->second;
+        }
+    }
+    return welded;
+}
+
+// The torus's triangles with corners of their own, as a file whose
+// copies of a corner differ in their last bits cannot be welded: every
+// vertex lies on a border, which the regular simplifier keeps.
+TTriangleMesh Unshared(TTriangleMesh mesh) {
+    TTriangleMesh soup;
+    for (const TTriangle& t : mesh.Triangles) {
+        const auto base = static_cast<std::uint32_t>(soup.Positions.size());
+        for (const std::uint32_t corner : t) soup.Positions.push_back(mesh.Positions[corner]);
+        soup.Triangles.push_back({base, base + 1, base + 2});
+    }
+    return soup;
+}
+
+// The same triangles in another order, so that the vertices are no longer
+// first used in their own order.
+TTriangleMesh Shuffled(TTriangleMesh mesh) {
+    std::shuffle(mesh.Triangles.begin(), mesh.Triangles.end(), std::mt19937(11));
+    return mesh;
+}
+
+// Corners drawn at random from few positions, some of them -0 and 0 of one
+// another and spread over many vertices: duplicates and degenerate
+// triangles throughout.
+TTriangleMesh FewPositions(int triangles) {
+    TTriangleMesh mesh;
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> small(-4, 4);
+    std::bernoulli_distribution negate(0.5);
+    for (int i = 0; i < 3 * triangles; ++i) {
+        TPosition p{};
+        for (float& coordinate : p) coordinate = static_cast<float>(small(random)) * (negate(random) ? -1.0f : 1.0f);
+        mesh.Positions.push_back(p);
+    }
+    for (int i = 0; i < triangles; ++i) {
+        const auto base = static_cast<std::uint32_t>(3 * i);
+        mesh.Triangles.push_back({base, base + 1, base + 2});
+    }
+    return Shuffled(std::move(mesh));
+}
+
+struct WeldCase {
+    const char* name;
+    TTriangleMesh mesh;
+};
+
+class Weld : public testing::TestWithParam<WeldCase> {};
+
+TEST_P(Weld, MatchesOneTableOverTheWholeMeshForAnyNumberOfWorkers) {
+    const TTriangleMesh& original = GetParam().mesh;
+    const TTriangleMesh expected = ReferenceWeld(original);
+    for (const std::size_t workers : {1, 2, 7}) {
+        SCOPED_TRACE(workers);
+        TTriangleMesh mesh = original;
+        const TWeldReport report = WeldByPosition(mesh, workers);
+        EXPECT_EQ(report.VerticesBefore, original.Positions.size());
+        EXPECT_EQ(report.VerticesAfter, expected.Positions.size());
+        EXPECT_EQ(report.DegenerateDropped, original.Triangles.size() - expected.Triangles.size());
+        EXPECT_EQ(mesh.Triangles, expected.Triangles);
+        EXPECT_EQ(PositionBits(mesh), PositionBits(expected));
+    }
+}
+
+// Beyond a few thousand vertices the weld works in several buckets and
+// runs of vertices.
+INSTANTIATE_TEST_SUITE_P(Convert, Weld,
+                         testing::Values(WeldCase{"SplitAtSeams", SplitCube()},
+                                         WeldCase{"ManyCopiesOutOfOrder", Shuffled(Unshared(Torus(64, 64)))},
+                                         WeldCase{"DuplicatesAndDegenerate", FewPositions(20000)}),
+                         CaseName());
 
 // One triangle in the plane z = 0, facing +z, placed by two nodes: as it
 // is, and mirrored in x and moved 5 along it.
@@ -343,19 +448,6 @@ TEST_P(Simplify, EndsAtOrBelowTheLimitAndTheWriterTakesIt) {
     EXPECT_NO_THROW(MeshText(mesh.Positions, mesh.Triangles));
 }
 
-// The torus's triangles with corners of their own, as a file whose
-// copies of a corner differ in their last bits cannot be welded: every
-// vertex lies on a border, which the regular simplifier keeps.
-TTriangleMesh Unshared(TTriangleMesh mesh) {
-    TTriangleMesh soup;
-    for (const TTriangle& t : mesh.Triangles) {
-        const auto base = static_cast<std::uint32_t>(soup.Positions.size());
-        for (const std::uint32_t corner : t) soup.Positions.push_back(mesh.Positions[corner]);
-        soup.Triangles.push_back({base, base + 1, base + 2});
-    }
-    return soup;
-}
-
 // Large triangles scattered at random, on which the sloppy simplifier's
 // target leaps from keeping much to keeping nothing.
 TTriangleMesh Scattered(int count) {
@@ -377,6 +469,49 @@ INSTANTIATE_TEST_SUITE_P(Convert, Simplify,
                                          SimplifyCase{"StalledFallsBackToSloppy", Unshared(Torus(64, 64)), 3000, true},
                                          SimplifyCase{"SloppyOvershootIsBisected", Scattered(4000), 3000, true}),
                          CaseName());
+
+// Parts of 1,024 triangles: the torus's 32,768 make 32 of them, and the
+// parts do most of the work before the passes over the whole.
+TEST(Simplify, InPartsTheSameMeshForAnyNumberOfWorkersAndStillClosed) {
+    const TTriangleMesh torus = Torus(128, 128);
+    std::optional<TTriangleMesh> first;
+    for (const std::size_t workers : {1, 2, 7}) {
+        SCOPED_TRACE(workers);
+        TTriangleMesh mesh = torus;
+        const std::optional<TSimplifyReport> report =
+            SimplifyToFit(mesh, 2000, "torus", nullptr, TSimplifyPlan{.Workers = workers, .TrianglesPerPart = 1024});
+        ASSERT_TRUE(report.has_value());
+        EXPECT_FALSE(report->Sloppy);
+        EXPECT_LE(mesh.Positions.size(), 2000u);
+        EXPECT_GT(mesh.Positions.size(), 1000u);
+        EXPECT_TRUE(IsClosed(mesh));
+        if (!first) {
+            first = mesh;
+            continue;
+        }
+        EXPECT_EQ(mesh.Triangles, first->Triangles);
+        EXPECT_EQ(PositionBits(mesh), PositionBits(*first));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Workers
+
+TEST(Workers, CallEachIndexOnceAndRethrowWhatACallThrew) {
+    std::vector<std::atomic<int>> calls(1000);
+    ForEachIndex(calls.size(), 7, [&](std::size_t i) { ++calls[i]; });
+    EXPECT_TRUE(std::all_of(calls.begin(), calls.end(), [](const std::atomic<int>& n) { return n == 1; }));
+
+    try {
+        ForEachIndex(1000, 7, [](std::size_t i) {
+            if (i == 500) throw EConvertError("model", "failed");
+        });
+        FAIL() << "nothing was thrown";
+    } catch (const EConvertError& error) {
+        EXPECT_EQ(error.File, "model");
+        EXPECT_STREQ(error.what(), "failed");
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Textures

@@ -1,0 +1,142 @@
+// Welding corners by position, side by side. The vertices are sorted into
+// buckets by a hash of their position, few enough per bucket for a table
+// that stays in the processor's cache, and each bucket finds its equal
+// positions on its own. One pass over the corners then numbers the welded
+// vertices in the order the triangles first use them, as one hash table
+// over the whole mesh does (meshopt_generateVertexRemap): the same mesh,
+// bit for bit, for any number of threads.
+#include <algorithm>
+#include <bit>
+#include <limits>
+#include <span>
+#include <utility>
+
+#include "converter/Convert.h"
+#include "converter/Workers.h"
+
+namespace convert {
+
+namespace {
+
+using TBits = std::array<std::uint32_t, 3>;
+static_assert(sizeof(TBits) == sizeof(TPosition));
+
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+// Vertices per bucket, on average between half this and this.
+constexpr std::size_t kBucketSize = 4096;
+
+std::uint64_t Hash(const TBits& bits) {
+    std::uint64_t h = bits[0];
+    h = h * 0x9E3779B97F4A7C15u + bits[1];
+    h = h * 0x9E3779B97F4A7C15u + bits[2];
+    // Positions on a grid differ in few bits: spread them over all 64.
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDu;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53u;
+    return h ^ (h >> 33);
+}
+
+// The bucket is chosen by the hash's top bits, the slot within one by its
+// bottom bits.
+class TBuckets {
+public:
+    explicit TBuckets(std::size_t vertices) : bits_(std::bit_width(vertices / kBucketSize)) {}
+    std::size_t Count() const { return std::size_t{1} << bits_; }
+    std::size_t Of(std::uint64_t hash) const { return bits_ == 0 ? 0 : static_cast<std::size_t>(hash >> (64 - bits_)); }
+
+private:
+    int bits_;
+};
+
+// A vertex as its bucket holds it: the position's bits with the vertex's
+// number, so that a bucket is read from one place in memory.
+struct TEntry {
+    TBits Bits;
+    std::uint32_t Vertex;
+};
+
+// For each vertex of one bucket, the first vertex at its position: they
+// come in their order in the mesh, so the first one met is that one.
+void FindFirsts(std::span<const TEntry> bucket, std::vector<std::uint32_t>& first) {
+    std::vector<std::uint32_t> table(std::bit_ceil(2 * bucket.size()), kNone);
+    const std::size_t mask = table.size() - 1;
+    for (std::uint32_t i = 0; i < bucket.size(); ++i) {
+        const TEntry& entry = bucket[i];
+        std::size_t slot = Hash(entry.Bits) & mask;
+        while (table[slot] != kNone && bucket[table[slot]].Bits != entry.Bits) slot = (slot + 1) & mask;
+        if (table[slot] == kNone) table[slot] = i;
+        first[entry.Vertex] = bucket[table[slot]].Vertex;
+    }
+}
+
+// For each vertex, the first vertex at the same position; -0 becomes 0 on
+// the way, as the two are one position but not one bit pattern.
+std::vector<std::uint32_t> FirstAtEachPosition(std::vector<TPosition>& positions, std::size_t workers) {
+    const std::size_t count = positions.size();
+    const TBuckets buckets(count);
+    // Consecutive runs of vertices, one per thread; the buckets come out
+    // the same for any number of them, as each keeps the vertices' order.
+    const std::size_t runs = std::clamp<std::size_t>(workers, 1, std::max<std::size_t>(count / kBucketSize, 1));
+    const auto runBegin = [&](std::size_t run) { return count * run / runs; };
+    const auto bits = [&](std::size_t v) { return std::bit_cast<TBits>(positions[v]); };
+
+    std::vector<std::vector<std::size_t>> place(runs, std::vector<std::size_t>(buckets.Count()));
+    ForEachIndex(runs, workers, [&](std::size_t run) {
+        for (std::size_t v = runBegin(run); v < runBegin(run + 1); ++v) {
+            for (float& coordinate : positions[v]) coordinate += 0.0f;
+            ++place[run][buckets.Of(Hash(bits(v)))];
+        }
+    });
+    // Counts become places: the buckets one after the other, the runs in
+    // order within each.
+    std::vector<std::size_t> bucketBegin(buckets.Count() + 1);
+    std::size_t at = 0;
+    for (std::size_t b = 0; b < buckets.Count(); ++b) {
+        bucketBegin[b] = at;
+        for (std::vector<std::size_t>& runPlaces : place) at += std::exchange(runPlaces[b], at);
+    }
+    bucketBegin[buckets.Count()] = at;
+
+    std::vector<TEntry> sorted(count);
+    ForEachIndex(runs, workers, [&](std::size_t run) {
+        for (std::size_t v = runBegin(run); v < runBegin(run + 1); ++v)
+            sorted[place[run][buckets.Of(Hash(bits(v)))]++] = {bits(v), static_cast<std::uint32_t>(v)};
+    });
+    std::vector<std::uint32_t> first(count);
+    ForEachIndex(buckets.Count(), workers, [&](std::size_t b) {
+        FindFirsts(std::span(sorted).subspan(bucketBegin[b], bucketBegin[b + 1] - bucketBegin[b]), first);
+    });
+    return first;
+}
+
+// Makes every corner name its welded vertex, numbered by first use; the
+// vertices no corner names are left out.
+void NumberByFirstUse(TTriangleMesh& mesh, const std::vector<std::uint32_t>& first) {
+    std::vector<std::uint32_t> number(mesh.Positions.size(), kNone);
+    std::vector<TPosition> welded;
+    for (TTriangle& triangle : mesh.Triangles)
+        for (std::uint32_t& corner : triangle) {
+            std::uint32_t& welding = number[first[corner]];
+            if (welding == kNone) {
+                welding = static_cast<std::uint32_t>(welded.size());
+                welded.push_back(mesh.Positions[first[corner]]);
+            }
+            corner = welding;
+        }
+    mesh.Positions = std::move(welded);
+}
+
+}  // namespace
+
+TWeldReport WeldByPosition(TTriangleMesh& mesh, std::size_t workers) {
+    TWeldReport report;
+    report.VerticesBefore = mesh.Positions.size();
+    NumberByFirstUse(mesh, FirstAtEachPosition(mesh.Positions, workers));
+    report.DegenerateDropped = DropDegenerateTriangles(mesh);
+    if (report.DegenerateDropped > 0) DropUnusedVertices(mesh);
+    report.VerticesAfter = mesh.Positions.size();
+    return report;
+}
+
+}  // namespace convert
