@@ -48,7 +48,7 @@ std::string SummaryLine(const TSummary& summary) {
                        std::to_string(summary.Triangles) + " triangles";
     std::vector<std::string> notes;
     if (summary.Weld.VerticesBefore != summary.Weld.VerticesAfter)
-        notes.push_back("welded " + std::to_string(summary.Weld.VerticesBefore) + " vertices");
+        notes.push_back("welded from " + std::to_string(summary.Weld.VerticesBefore) + " vertices");
     if (summary.Weld.DegenerateDropped > 0)
         notes.push_back("dropped " + std::to_string(summary.Weld.DegenerateDropped) + " degenerate triangles");
     if (summary.Flipped) notes.push_back("faces reversed");

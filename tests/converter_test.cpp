@@ -595,7 +595,7 @@ TEST(Conversion, WritesAMeshTheViewerLoadsAndTheBundledBitmaps) {
     EXPECT_EQ(summary.Vertices, 4u);
     EXPECT_EQ(summary.Triangles, 4u);
     EXPECT_TRUE(notices.empty());
-    EXPECT_EQ(SummaryLine(summary), settings.OutputDir + "/man: 4 vertices, 4 triangles (welded 12 vertices)");
+    EXPECT_EQ(SummaryLine(summary), settings.OutputDir + "/man: 4 vertices, 4 triangles (welded from 12 vertices)");
     EXPECT_EQ(Names(settings.OutputDir), (std::vector<std::string>{"man", "textyr1.bmp", "textyr2.bmp"}));
 
     TGLMesh1 mesh;
