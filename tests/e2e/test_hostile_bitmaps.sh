@@ -1,10 +1,11 @@
 #!/bin/bash
 # The real program under valgrind on bitmaps whose headers lie about their
 # pixels: the upload reads inside the GL driver, where only valgrind sees
-# a read past our buffer.
+# a read past our buffer. Called as: test_hostile_bitmaps.sh SPINVIEW
+# SAMPLE_DIR CASE, one case of those at the end per run, since each takes
+# the program's slow start-up under valgrind and they can run side by side.
 . "$(dirname "$0")/lib.sh"
-
-case "$SPINVIEW" in *.exe) echo "SKIP: valgrind runs native programs only"; exit 0 ;; esac
+CASE=${3:?usage: test_hostile_bitmaps.sh SPINVIEW SAMPLE_DIR lying|odd|oversized}
 
 # le32 VALUE: four little-endian bytes, as printf escapes.
 le32() {
@@ -80,21 +81,28 @@ run_case() {
     echo "ok: $1"
 }
 
-mkdir "$WORK/lying" "$WORK/odd" "$WORK/oversized"
-# Pixels cut short, and a header claiming 16384 x 16384 over 4 KiB.
-bitmap "$WORK/lying/textyr1.bmp" 64 64 1000
-bitmap "$WORK/lying/textyr2.bmp" 16384 16384 4096
-# Widths whose rows are padded, each with exactly its padded rows: one
-# taken as it stands, and one decoded into rows of its own (ImageMagick's
-# 32-bit output with bit fields).
-bitmap "$WORK/odd/textyr1.bmp" 5 3 48
-convert -size 7x5 gradient:red-blue -alpha set "BMP:$WORK/odd/textyr2.bmp"
-# Beyond the driver's size limit though backed by its pixels; and a size
-# whose byte count overflows 32 bits.
-bitmap "$WORK/oversized/textyr1.bmp" 32768 1 98304
-bitmap "$WORK/oversized/textyr2.bmp" 65536 21846 4096
-for name in lying odd oversized; do
-    tetrahedron "$WORK/$name"
-    run_case "$name"
-done
+mkdir "$WORK/$CASE"
+case "$CASE" in
+    lying)
+        # Pixels cut short, and a header claiming 16384 x 16384 over 4 KiB.
+        bitmap "$WORK/lying/textyr1.bmp" 64 64 1000
+        bitmap "$WORK/lying/textyr2.bmp" 16384 16384 4096
+        ;;
+    odd)
+        # Widths whose rows are padded, each with exactly its padded rows:
+        # one taken as it stands, and one decoded into rows of its own
+        # (ImageMagick's 32-bit output with bit fields).
+        bitmap "$WORK/odd/textyr1.bmp" 5 3 48
+        convert -size 7x5 gradient:red-blue -alpha set "BMP:$WORK/odd/textyr2.bmp"
+        ;;
+    oversized)
+        # Beyond the driver's size limit though backed by its pixels; and a
+        # size whose byte count overflows 32 bits.
+        bitmap "$WORK/oversized/textyr1.bmp" 32768 1 98304
+        bitmap "$WORK/oversized/textyr2.bmp" 65536 21846 4096
+        ;;
+    *) fail "unknown case '$CASE'" ;;
+esac
+tetrahedron "$WORK/$CASE"
+run_case "$CASE"
 echo "PASS"
