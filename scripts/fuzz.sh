@@ -25,7 +25,8 @@ esac
 read -r -a targets <<<"${FUZZ_TARGETS:-fuzz_mesh fuzz_bitmap}"
 
 sanitizers="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-cmake -S "$SPINVIEW_ROOT" -B "$FUZZ_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPINVIEW_FUZZ=ON -DBUILD_TESTING=OFF \
+# Ninja builds the targets side by side, where make builds one after another.
+cmake -G Ninja -S "$SPINVIEW_ROOT" -B "$FUZZ_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPINVIEW_FUZZ=ON -DBUILD_TESTING=OFF \
     -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_CXX_FLAGS="$sanitizers" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 cmake --build "$FUZZ_BUILD" -j "$(nproc)" --target "${targets[@]}"

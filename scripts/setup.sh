@@ -19,6 +19,8 @@ RUN_PACKAGES=(
 )
 TEST_PACKAGES=(
     libgtest-dev libbenchmark-dev libtinyobjloader-dev libx11-dev
+    # The sanitizer and fuzzing builds, which build several targets at once.
+    ninja-build
     tesseract-ocr tesseract-ocr-rus assimp-testmodels
     g++-mingw-w64-x86-64-posix wine wine64
     clang-14 libclang-rt-14-dev valgrind

@@ -10,8 +10,9 @@ ASAN_BUILD=${ASAN_BUILD:-$SPINVIEW_ROOT/build-asan}
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 # -O1, as the sanitizers are meant to run, and line tables only, all the
 # reports' stacks need: half the build time of -O2 -g, which is most of
-# this script's time.
-cmake -S "$SPINVIEW_ROOT" -B "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+# this script's time. Ninja builds the targets below side by side, where
+# make builds one after another.
+cmake -G Ninja -S "$SPINVIEW_ROOT" -B "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
     -DCMAKE_CXX_FLAGS="$sanitizers" -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" >/dev/null
 cmake --build "$ASAN_BUILD" -j "$(nproc)" --target unit_tests render_tests qt_window_tests written_bitmaps_tests qt_bmp_writer converter_tests spinview-convert
 
