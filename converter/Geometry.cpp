@@ -56,16 +56,12 @@ constexpr TConventionRow kConventions[] = {
     {".off", "", kYUpFrontZ, "OFF"},
     {".dae .zae", "", kYUpFrontZ, "COLLADA"},
     {".fbx", "", kYUpFrontZ, "FBX"},
+    {".b3d", "", kYUpFrontZ, "B3D"},
     {".x", "", kYUpFrontZ, "DirectX"},
-    {".3ds .prj", "", kYUpFrontZ, "3DS"},
-    {".ase .ask", "", kYUpFrontZ, "ASE"},
-    {".dxf", "", kYUpFrontZ, "DXF"},
-    {".ifc .ifczip .step .stp", "", kYUpFrontZ, "IFC"},
     {".lwo .lxo .lws .mot", "", kYUpFrontZ, "LightWave"},
+    {".irr .irrmesh", "", kYUpFrontZ, "Irrlicht"},
     {".ac .acc .ac3d", "", kYUpFrontZ, "AC3D"},
     {".ms3d", "", kYUpFrontZ, "MilkShape"},
-    {".b3d", "", kYUpFrontZ, "B3D"},
-    {".irr .irrmesh", "", kYUpFrontZ, "Irrlicht"},
     {".mesh", "", kYUpFrontZ, "Ogre"},
     {".x3d .x3db", "", kYUpFrontZ, "X3D"},
     {".xgl .zgl", "", kYUpFrontZ, "XGL"},
@@ -79,6 +75,10 @@ constexpr TConventionRow kConventions[] = {
     {".bsp .pk3", "", kYUpFrontZ, "BSP"},
     {".ndo", "", kYUpFrontZ, "Nendo"},
     {".bvh .csm", "", kYUpFrontZ, "motion capture"},
+    {".3ds .prj", "", kYUpFrontZ, "3DS"},
+    {".ase .ask", "", kYUpFrontZ, "ASE"},
+    {".dxf", "", kYUpFrontZ, "DXF"},
+    {".ifc .ifczip .step .stp", "", kYUpFrontZ, "IFC"},
     {".mdl", "IDST", kYUpFrontMinusZ, "Half-Life MDL"},
     {".mdl", "IDSQ", kYUpFrontMinusZ, "Half-Life MDL"},
     {".md2 .md3 .mdc .mdl", "", kYUpFrontX, "Quake"},
@@ -216,28 +216,24 @@ TConvention FormatConvention(const std::string& path, std::string_view head) {
 
 TModelFrame ModelFrame(const std::string& path, const std::optional<TFrame>& declared, std::optional<TAxis> upOverride,
                        std::optional<TAxis> frontOverride) {
+    if (upOverride) {
+        if (frontOverride) return {{*upOverride, *frontOverride}, ""};
+        return {FrameForUp(*upOverride), "from --up"};
+    }
     TModelFrame result;
-    if (upOverride && frontOverride) {
-        result.Frame = {*upOverride, *frontOverride};
-    } else if (upOverride) {
-        result.Frame = FrameForUp(*upOverride);
-        result.Reason = "from --up";
-    } else if (declared) {
-        result.Frame = *declared;
-        result.Reason = "as the file declares";
+    if (declared) {
+        result = {*declared, "the file's declaration"};
     } else {
         // Only the one format whose extension is shared needs the head.
         const TConvention convention = FormatConvention(path, LowerExtension(path) == ".mdl" ? FileHead(path) : "");
-        result.Frame = convention.Frame;
-        result.Reason = convention.Name.empty() ? "the common convention"
-                                                : "the " + std::string(convention.Name) + " convention";
+        result = {convention.Frame, convention.Name.empty() ? "the common convention"
+                                                            : "the " + std::string(convention.Name) + " convention"};
     }
     if (frontOverride) {
         if (frontOverride->Index == result.Frame.Up.Index)
             throw EConvertError(path, "the front " + AxisName(*frontOverride) + " lies along the up axis " +
                                           AxisName(result.Frame.Up) + "; give --up as well");
-        result.Frame.Front = *frontOverride;
-        if (!upOverride) result.Reason += " and --front";
+        result = {{result.Frame.Up, *frontOverride}, "--front, and the up axis of " + result.Reason};
     }
     return result;
 }
@@ -385,7 +381,7 @@ bool TurnBroadSideToViewer(TTriangleMesh& mesh) {
     };
     std::vector<TSide> sides{{{0, -1}, {{2, 1}, {0, -1}}}, {{1, 1}, {{2, 1}, {1, 1}}}, {{1, -1}, {{2, 1}, {1, -1}}}};
     // A low model, such as a terrain, may show its top or its bottom too.
-    if (height <= std::min(width, depth) / 3)
+    if (4 * height <= std::min(width, depth))
         sides.insert(sides.end(), {{{2, 1}, {{0, -1}, {2, 1}}}, {{2, -1}, {{0, 1}, {2, -1}}}});
     const std::size_t front = SilhouetteCells(mesh, {0, 1});
     std::size_t broadest = front;

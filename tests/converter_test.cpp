@@ -12,6 +12,7 @@
 #include <map>
 #include <numbers>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -331,8 +332,10 @@ TEST(Rotation, ConventionsOfTheCommonFormats) {
         EXPECT_STREQ(error.what(), "the front -Y lies along the up axis +Y; give --up as well");
     }
     EXPECT_EQ(TakenAsLine(ModelFrame("rig.fbx", declared, std::nullopt)),
-              "taken as -X up with its front toward +Y (as the file declares); if it lies on its side, try --up y, "
+              "taken as -X up with its front toward +Y (the file's declaration); if it lies on its side, try --up y, "
               "and --front to turn it");
+    EXPECT_EQ(ModelFrame("part.stl", std::nullopt, std::nullopt, TAxis{0, 1}).Reason,
+              "--front, and the up axis of the STL convention");
     EXPECT_EQ(ParseAxis("-z"), (TAxis{2, -1}));
     EXPECT_EQ(ParseAxis("y"), (TAxis{1, 1}));
     EXPECT_EQ(ParseAxis("+x"), std::nullopt);
@@ -378,6 +381,33 @@ INSTANTIATE_TEST_SUITE_P(
                     ConventionCase{"UnknownExtension", "model.xyz", "", kYUp, ""},
                     ConventionCase{"NoExtension", "model", "", kYUp, ""}),
     CaseName());
+
+TEST(Convention, TheReadmesTableSaysWhatTheCodeDoes) {
+    // Rows "| Format | `ext` ... | convention | reader | +Y up, front +Z |";
+    // a format cell may name the first bytes that tell its files apart.
+    std::ifstream readme(SPINVIEW_README);
+    const std::regex row(R"(^\|([^|]*)\|([^|]*)\|[^|]*\|[^|]*\|.*([+-][XYZ]) up, front ([+-][XYZ]) \|$)");
+    const std::regex quoted("`([^`]*)`");
+    const auto axis = [](const std::string& text) { return TAxis{text[1] - 'X', text[0] == '-' ? -1 : 1}; };
+    int rows = 0;
+    for (std::string line; std::getline(readme, line);) {
+        std::smatch cells;
+        if (!std::regex_match(line, cells, row)) continue;
+        ++rows;
+        const TFrame frame{axis(cells[3]), axis(cells[4])};
+        const std::string format = cells[1], extensions = cells[2];
+        std::vector<std::string> heads;
+        for (auto at = std::sregex_iterator(format.begin(), format.end(), quoted); at != std::sregex_iterator(); ++at)
+            heads.push_back((*at)[1]);
+        if (heads.empty()) heads.push_back("");
+        for (auto at = std::sregex_iterator(extensions.begin(), extensions.end(), quoted);
+             at != std::sregex_iterator(); ++at)
+            for (const std::string& head : heads)
+                EXPECT_EQ(FormatConvention("model." + (*at)[1].str(), head).Frame, frame)
+                    << (*at)[1] << " " << head << " in: " << line;
+    }
+    EXPECT_GT(rows, 5);
+}
 
 // Real models of the formats whose convention is not the common one.
 class RealModel : public testing::TestWithParam<const char*> {};

@@ -186,7 +186,9 @@ inline constexpr double kEdgeOnShare = 1.0 / 3;
 // Turns a model the viewer would see nearly edge-on (a billboard, a pier
 // end-on, a terrain at eye level) to its broadest side among those its up
 // axis allows: its four sides, and its top or bottom where its height is
-// at most a third of its other extents. True when it turned it.
+// at most a quarter of its other extents (a higher one, such as a ground
+// with things standing on it, shows them from the front). True when it
+// turned it.
 bool TurnBroadSideToViewer(TTriangleMesh& mesh);
 
 struct TSimplifyReport {
