@@ -12,7 +12,6 @@
 #include <map>
 #include <numbers>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -382,29 +381,41 @@ INSTANTIATE_TEST_SUITE_P(
                     ConventionCase{"NoExtension", "model", "", kYUp, ""}),
     CaseName());
 
+// The words of text between backticks.
+std::vector<std::string> Quoted(const std::string& text) {
+    std::vector<std::string> words;
+    for (std::size_t at = text.find('`'); at != std::string::npos; at = text.find('`', at)) {
+        const std::size_t end = text.find('`', at + 1);
+        if (end == std::string::npos) break;
+        words.push_back(text.substr(at + 1, end - at - 1));
+        at = end + 1;
+    }
+    return words;
+}
+
 TEST(Convention, TheReadmesTableSaysWhatTheCodeDoes) {
-    // Rows "| Format | `ext` ... | convention | reader | +Y up, front +Z |";
+    // Rows "| Format | `ext` ... | convention | reader | ..., +Y up, front +Z |";
     // a format cell may name the first bytes that tell its files apart.
     std::ifstream readme(SPINVIEW_README);
-    const std::regex row(R"(^\|([^|]*)\|([^|]*)\|[^|]*\|[^|]*\|.*([+-][XYZ]) up, front ([+-][XYZ]) \|$)");
-    const std::regex quoted("`([^`]*)`");
-    const auto axis = [](const std::string& text) { return TAxis{text[1] - 'X', text[0] == '-' ? -1 : 1}; };
+    const auto axis = [](std::string_view text) { return TAxis{text[1] - 'X', text[0] == '-' ? -1 : 1}; };
     int rows = 0;
     for (std::string line; std::getline(readme, line);) {
-        std::smatch cells;
-        if (!std::regex_match(line, cells, row)) continue;
+        std::vector<std::string> cells;
+        for (std::size_t at = 0; (at = line.find('|', at)) != std::string::npos; ++at) cells.emplace_back();
+        if (cells.size() != 6 || line.front() != '|' || line.back() != '|') continue;
+        std::stringstream split(line.substr(1));
+        for (std::string& cell : cells) std::getline(split, cell, '|');
+        const std::string& taken = cells[4];
+        const std::size_t up = taken.rfind(" up, front ");
+        if (up == std::string::npos || up < 2 || up + 13 > taken.size()) continue;
         ++rows;
-        const TFrame frame{axis(cells[3]), axis(cells[4])};
-        const std::string format = cells[1], extensions = cells[2];
-        std::vector<std::string> heads;
-        for (auto at = std::sregex_iterator(format.begin(), format.end(), quoted); at != std::sregex_iterator(); ++at)
-            heads.push_back((*at)[1]);
+        const TFrame frame{axis(taken.substr(up - 2, 2)), axis(taken.substr(up + 11, 2))};
+        std::vector<std::string> heads = Quoted(cells[0]);
         if (heads.empty()) heads.push_back("");
-        for (auto at = std::sregex_iterator(extensions.begin(), extensions.end(), quoted);
-             at != std::sregex_iterator(); ++at)
+        for (const std::string& extension : Quoted(cells[1]))
             for (const std::string& head : heads)
-                EXPECT_EQ(FormatConvention("model." + (*at)[1].str(), head).Frame, frame)
-                    << (*at)[1] << " " << head << " in: " << line;
+                EXPECT_EQ(FormatConvention("model." + extension, head).Frame, frame)
+                    << extension << " " << head << " in: " << line;
     }
     EXPECT_GT(rows, 5);
 }
