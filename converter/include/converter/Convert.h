@@ -56,7 +56,12 @@ public:
     std::string File;
 };
 
-// "spinview-convert: FILE: REASON".
+// text as one line safe to print: control characters (\n, \t, \r, \xHH)
+// and bytes that are not UTF-8 (\xHH) as escapes, every other character,
+// non-ASCII ones too, as it is.
+std::string Printable(std::string_view text);
+
+// "spinview-convert: FILE: REASON", printable.
 std::string ErrorLine(const EConvertError& error);
 
 // Called now and then during long work: what is being done and how far,
@@ -210,7 +215,7 @@ struct TSummary {
     std::optional<TSimplifyReport> Simplified;
 };
 
-// The one line said on success.
+// The one line said on success, printable.
 std::string SummaryLine(const TSummary& summary);
 
 // An imported model's mesh made ready for the viewer as the settings say:
