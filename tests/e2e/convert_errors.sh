@@ -102,21 +102,21 @@ done
 # A folder the run cannot finish leaves it exactly as it was, bitmaps that
 # would have been new or replaced too: in place of man a folder, or a man
 # of another user's in a folder only owners may rename in.
+# What DIR holds: names, sizes, times and owners.
+folder_listing() { (cd "$1" && find . -mindepth 1 -exec stat -c '%n %s %Y %U' {} + | sort); }
 # expect_folder_kept DIR STATUS REASON: the run ended with STATUS, said
 # REASON about DIR/man, and DIR is as $WORK/before lists it.
 expect_folder_kept() {
     [ "$2" -eq 1 ] && [ "$(cat "$WORK/err")" = "spinview-convert: $1/man: $3" ] ||
         fail "$1: status $2, '$(cat "$WORK/err")'"
-    (cd "$1" && find . -exec stat -c '%n %s %Y %U' {} + | sort) >"$WORK/after"
-    cmp -s "$WORK/before" "$WORK/after" || fail "$1 changed: $(diff "$WORK/before" "$WORK/after")"
+    folder_listing "$1" | diff "$WORK/before" - >&2 || fail "$1 changed"
     [ "$(cat "$1/textyr1.bmp")" = old ] || fail "$1: textyr1.bmp was not put back"
 }
-list_folder() { (cd "$1" && find . -exec stat -c '%n %s %Y %U' {} + | sort) >"$WORK/before"; }
 dir="$WORK/man-folder"
 mkdir -p "$dir/man"
 echo mine >"$dir/man/inside"
 echo old >"$dir/textyr1.bmp"
-list_folder "$dir"
+folder_listing "$dir" >"$WORK/before"
 status=$(run_converter --texture1 "$MODELS/3DS/test.png" "$MODELS/OBJ/box.obj" "$dir")
 expect_folder_kept "$dir" "$status" "cannot replace: Is a directory"
 if [ "$(id -u)" -eq 0 ]; then
@@ -126,7 +126,7 @@ if [ "$(id -u)" -eq 0 ]; then
     echo old >"$dir/man"
     echo old >"$dir/textyr1.bmp"
     chown nobody "$dir/textyr1.bmp"
-    list_folder "$dir"
+    folder_listing "$dir" >"$WORK/before"
     status=0
     setpriv --reuid=nobody --regid=nogroup --clear-groups "$CONVERTER" --texture1 "$MODELS/3DS/test.png" \
         "$MODELS/OBJ/box.obj" "$dir" >"$WORK/out" 2>"$WORK/err" || status=$?
