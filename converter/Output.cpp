@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,10 +30,30 @@ void RemoveTemporaries() {
     for (std::size_t i = 0; i < count; ++i) ::unlink(gTemporaries[i]);
 }
 
-extern "C" void OnInterrupt(int signal) {
-    RemoveTemporaries();
+// While the outputs are swapped into place, which must run to its end or
+// be undone, a signal only waits for the swapping to end. Any thread may
+// take the signal, so the stage is one atomic that the handler and the
+// swapping thread claim in turn.
+enum : int { kWriting, kSwapping, kEnding };
+std::atomic<int> gStage{kWriting};
+std::atomic<int> gSignalAfterSwapping{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void EndAsSignalled(int signal) {
     std::signal(signal, SIG_DFL);
     std::raise(signal);
+}
+
+extern "C" void OnInterrupt(int signal) {
+    int stage = kWriting;
+    if (gStage.compare_exchange_strong(stage, kEnding)) {
+        RemoveTemporaries();
+        EndAsSignalled(signal);
+    } else if (stage == kSwapping) {
+        gSignalAfterSwapping.store(signal);
+    } else {
+        for (;;) ::pause();  // another thread is ending the program
+    }
 }
 
 std::string SystemError() { return std::strerror(errno); }
@@ -89,22 +108,24 @@ private:
     std::vector<std::string> names_;
 };
 
-// Holds off the interrupts while the outputs are swapped into place: a
-// signal then comes once every file is new or every one is old again.
-class TInterruptsHeld {
+// Claims the swapping stage from the signal handler for its lifetime; a
+// signal that came meanwhile then ends the program, every file whole.
+class TSwappingStage {
 public:
-    TInterruptsHeld() {
-        sigset_t held;
-        sigemptyset(&held);
-        for (const int signal : kInterrupts) sigaddset(&held, signal);
-        ::pthread_sigmask(SIG_BLOCK, &held, &saved_);
+    TSwappingStage() {
+        int stage = kWriting;
+        if (!gStage.compare_exchange_strong(stage, kSwapping))
+            for (;;) ::pause();  // a handler on another thread is ending the program
     }
-    ~TInterruptsHeld() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-    TInterruptsHeld(const TInterruptsHeld&) = delete;
-    TInterruptsHeld& operator=(const TInterruptsHeld&) = delete;
-
-private:
-    sigset_t saved_;
+    ~TSwappingStage() {
+        gStage.store(kWriting);
+        if (const int signal = gSignalAfterSwapping.exchange(0); signal != 0 && gStage.exchange(kEnding) == kWriting) {
+            RemoveTemporaries();
+            EndAsSignalled(signal);
+        }
+    }
+    TSwappingStage(const TSwappingStage&) = delete;
+    TSwappingStage& operator=(const TSwappingStage&) = delete;
 };
 
 // Puts new files in place of old ones so that every step can be undone
@@ -238,7 +259,7 @@ void WriteFilesAtomically(const std::filesystem::path& folder, const std::vector
     TTemporaries temporaries;
     for (const TOutputFile& file : files) temporaries.Write(folder / file.Name, file.Bytes);
     {
-        const TInterruptsHeld held;
+        const TSwappingStage swapping;
         TReplacement replacement(files.size());
         try {
             for (std::size_t i = 0; i < files.size(); ++i) replacement.Put(temporaries.Name(i), folder / files[i].Name);
