@@ -1,4 +1,5 @@
-// Writing the outputs so that no run leaves a half-written file behind.
+// Writing the outputs so that a run leaves all of them new or all as they
+// were, and never a half-written one.
 #include <atomic>
 #include <cerrno>
 #include <climits>
