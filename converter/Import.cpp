@@ -72,8 +72,9 @@ private:
         void OnWarn(const char* message) override { Note(message); }
         void OnError(const char* message) override { Note(message); }
         void Note(std::string_view message) {
+            if (!message_.empty()) return;
             for (const std::string_view mended : kMendedIndexMessages)
-                if (message_.empty() && message.starts_with(mended)) message_ = mended;
+                if (message.starts_with(mended)) message_ = mended;
         }
         std::string& message_;
     };
