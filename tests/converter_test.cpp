@@ -420,10 +420,11 @@ TEST(Convention, TheReadmesTableSaysWhatTheCodeDoes) {
     EXPECT_GT(rows, 5);
 }
 
-// Real models of the formats whose convention is not the common one.
+// Real models of the formats whose convention is not the common one, and
+// a terrain that would show at eye level.
 class RealModel : public testing::TestWithParam<const char*> {};
 
-TEST_P(RealModel, StandsUprightWithItsFrontOrBackTowardTheViewer) {
+TEST_P(RealModel, ShowsItsBroadFrontOrBackToTheViewer) {
     const std::filesystem::path models = std::getenv("SPINVIEW_TEST_MODELS") ? std::getenv("SPINVIEW_TEST_MODELS")
                                                                               : "/usr/share/assimp/models";
     const std::string path = (models / GetParam()).string();
@@ -438,7 +439,7 @@ TEST_P(RealModel, StandsUprightWithItsFrontOrBackTowardTheViewer) {
             low[i] = std::min(low[i], p[i]);
             high[i] = std::max(high[i], p[i]);
         }
-    // The figure is shallowest front to back and taller than it is deep;
+    // A figure is shallowest front to back and taller than it is deep;
     // seen in profile or from above it would be deepest along the view.
     const float depth = high[0] - low[0], width = high[1] - low[1], height = high[2] - low[2];
     EXPECT_LT(depth, width);
@@ -447,7 +448,7 @@ TEST_P(RealModel, StandsUprightWithItsFrontOrBackTowardTheViewer) {
 
 INSTANTIATE_TEST_SUITE_P(Convert, RealModel,
                          testing::Values("MD2/sydney.md2", "MD2/faerie.md2", "IQM/mrfixit.iqm", "MDL/MDL (HL1)/man.mdl",
-                                         "BLEND/HUMAN.blend"),
+                                         "BLEND/HUMAN.blend", "HMP/terrain.hmp"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              std::string name = std::filesystem::path(info.param).stem().string();
                              std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
