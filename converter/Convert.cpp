@@ -126,6 +126,7 @@ std::string SummaryLine(const TSummary& summary) {
     if (summary.Flipped) notes.push_back("faces reversed");
     if (summary.TurnedOut) notes.push_back("turned right side out");
     if (summary.TurnedFlat) notes.push_back("flat, turned to face the viewer");
+    if (summary.TurnedBroadSide) notes.push_back("turned its broadest side to the viewer");
     if (summary.Simplified)
         notes.push_back("simplified from " + std::to_string(summary.Simplified->TrianglesBefore) + " triangles");
     for (std::size_t i = 0; i < notes.size(); ++i) line += (i == 0 ? " (" : ", ") + notes[i];
@@ -144,7 +145,9 @@ TSummary PrepareMesh(TImport& model, const TSettings& settings, const TProgress&
     summary.Weld = WeldByPosition(mesh);
     if (mesh.Triangles.empty()) throw EConvertError(settings.Input, "the model holds only degenerate triangles");
 
-    RotateToViewer(mesh, ModelFrame(settings.Input, model.DeclaredFrame, settings.Up));
+    const TModelFrame frame = ModelFrame(settings.Input, model.DeclaredFrame, settings.Up, settings.Front);
+    if (!frame.Reason.empty()) notice(std::string(kProgram) + ": " + TakenAsLine(frame));
+    RotateToViewer(mesh, frame.Frame);
     if (settings.Flip) {
         ReverseWinding(mesh);
         summary.Flipped = true;
@@ -155,6 +158,10 @@ TSummary PrepareMesh(TImport& model, const TSettings& settings, const TProgress&
     if (FaceFlatModelToViewer(mesh)) {
         summary.TurnedFlat = true;
         notice(std::string(kProgram) + ": the model is flat; turned its front toward the viewer");
+    } else if (!settings.Front && TurnBroadSideToViewer(mesh)) {
+        summary.TurnedBroadSide = true;
+        notice(std::string(kProgram) + ": the model is nearly edge-on from its front; turned its broadest side "
+                                       "toward the viewer");
     }
     summary.Simplified = SimplifyToFit(mesh, settings.MaxVertices, settings.Input, progress);
     if (summary.Simplified) notice(SimplifiedLine(*summary.Simplified));

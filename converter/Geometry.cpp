@@ -2,6 +2,7 @@
 // permutation of the axes, so positions keep their exact values.
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <meshoptimizer.h>
 
@@ -23,10 +24,92 @@ TAxis Cross(TAxis a, TAxis b) {
     return {index, a.Sign * b.Sign * (cyclic ? 1 : -1)};
 }
 
-bool HasExtension(const std::string& path, std::string_view extension) {
-    std::string actual = std::filesystem::path(path).extension().string();
-    std::transform(actual.begin(), actual.end(), actual.begin(), [](unsigned char c) { return std::tolower(c); });
-    return actual == extension;
+std::string LowerExtension(const std::string& path) {
+    std::string extension = std::filesystem::path(path).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return extension;
+}
+
+// In the axes the readers give. Quake-family readers turn their files' +Z
+// up to +Y, keeping the front along +X; the Half-Life reader turns it
+// differently, bringing that front to -Z.
+constexpr TFrame kYUpFrontZ{{1, 1}, {2, 1}};
+constexpr TFrame kYUpFrontX{{1, 1}, {0, 1}};
+constexpr TFrame kYUpFrontMinusZ{{1, 1}, {2, -1}};
+constexpr TFrame kZUpFrontMinusY{{2, 1}, {1, -1}};
+constexpr TFrame kZUpFrontX{{2, 1}, {0, 1}};
+
+struct TConventionRow {
+    std::string_view Extensions;  // each with its dot, space-separated
+    std::string_view Head;        // the file's first bytes, or anything where empty
+    TFrame Frame;
+    std::string_view Name;
+};
+
+// The first row whose extension and head match holds. The README's table
+// of conventions says the same, with the reasons.
+constexpr TConventionRow kConventions[] = {
+    {".obj", "", kYUpFrontZ, "OBJ"},
+    {".gltf .glb", "", kYUpFrontZ, "glTF"},
+    {".ply", "", kYUpFrontZ, "PLY"},
+    {".off", "", kYUpFrontZ, "OFF"},
+    {".dae .zae", "", kYUpFrontZ, "COLLADA"},
+    {".fbx", "", kYUpFrontZ, "FBX"},
+    {".b3d", "", kYUpFrontZ, "B3D"},
+    {".x", "", kYUpFrontZ, "DirectX"},
+    {".lwo .lxo .lws .mot", "", kYUpFrontZ, "LightWave"},
+    {".irr .irrmesh", "", kYUpFrontZ, "Irrlicht"},
+    {".ac .acc .ac3d", "", kYUpFrontZ, "AC3D"},
+    {".ms3d", "", kYUpFrontZ, "MilkShape"},
+    {".mesh", "", kYUpFrontZ, "Ogre"},
+    {".x3d .x3db", "", kYUpFrontZ, "X3D"},
+    {".xgl .zgl", "", kYUpFrontZ, "XGL"},
+    {".ogex", "", kYUpFrontZ, "OpenGEX"},
+    {".pmx", "", kYUpFrontZ, "PMX"},
+    {".nff .enff", "", kYUpFrontZ, "NFF"},
+    {".raw", "", kYUpFrontZ, "RAW"},
+    {".sib", "", kYUpFrontZ, "SIB"},
+    {".q3o .q3s", "", kYUpFrontZ, "Quick3D"},
+    {".3d .uc", "", kYUpFrontZ, "Unreal"},
+    {".bsp .pk3", "", kYUpFrontZ, "BSP"},
+    {".ndo", "", kYUpFrontZ, "Nendo"},
+    {".bvh .csm", "", kYUpFrontZ, "motion capture"},
+    {".3ds .prj", "", kYUpFrontZ, "3DS"},
+    {".ase .ask", "", kYUpFrontZ, "ASE"},
+    {".dxf", "", kYUpFrontZ, "DXF"},
+    {".ifc .ifczip .step .stp", "", kYUpFrontZ, "IFC"},
+    {".mdl", "IDST", kYUpFrontMinusZ, "Half-Life MDL"},
+    {".mdl", "IDSQ", kYUpFrontMinusZ, "Half-Life MDL"},
+    {".md2 .md3 .mdc .mdl", "", kYUpFrontX, "Quake"},
+    {".md5mesh", "", kYUpFrontX, "MD5"},
+    {".iqm", "", kYUpFrontX, "IQM"},
+    {".smd .vta", "", kZUpFrontX, "SMD"},
+    {".hmp", "", kZUpFrontX, "HMP"},
+    {".stl", "", kZUpFrontMinusY, "STL"},
+    {".3mf", "", kZUpFrontMinusY, "3MF"},
+    {".amf", "", kZUpFrontMinusY, "AMF"},
+    {".blend", "", kZUpFrontMinusY, "Blender"},
+    {".cob .scn", "", kZUpFrontMinusY, "trueSpace"},
+    {".ter", "", kZUpFrontMinusY, "Terragen"},
+};
+
+bool ListsExtension(std::string_view list, std::string_view extension) {
+    while (!list.empty()) {
+        const std::size_t end = std::min(list.find(' '), list.size());
+        if (list.substr(0, end) == extension) return true;
+        list.remove_prefix(std::min(end + 1, list.size()));
+    }
+    return false;
+}
+
+// The first bytes of the file, as many as any row of the table looks at;
+// fewer, or none, where it cannot be read.
+std::string FileHead(const std::string& path) {
+    char head[4] = {};
+    std::ifstream file(path, std::ios::binary);
+    file.read(head, sizeof head);
+    return std::string(head, static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
 }
 
 using TBox = std::array<std::array<double, 3>, 2>;  // lowest, highest
@@ -74,6 +157,32 @@ double SignedVolume6(const TTriangleMesh& mesh, const TVector& centre) {
     return volume;
 }
 
+// The side a flat model shows, along its thin axis, which it spans from
+// low to high: -1 or +1.
+int FlatModelFront(const TTriangleMesh& mesh, int thin, double low, double high) {
+    // The faces' area vectors along the axis: their sum, the sum of their
+    // sizes, and per side the area that lies back from the outermost level
+    // on that side, which relief or engraving leaves and a plain back does
+    // not.
+    double net = 0, total = 0;
+    std::array<double, 2> recessed{};  // facing -, facing +
+    const double level = (high - low) / 50;
+    for (const TTriangle& t : mesh.Triangles) {
+        const TPosition& a = mesh.Positions[t[0]];
+        const double area = Cross(Minus(mesh.Positions[t[1]], a), Minus(mesh.Positions[t[2]], a))[thin];
+        const double centre = (double{a[thin]} + mesh.Positions[t[1]][thin] + mesh.Positions[t[2]][thin]) / 3;
+        net += area;
+        total += std::abs(area);
+        if (area > 0 && high - centre > level) recessed[1] += area;
+        if (area < 0 && centre - low > level) recessed[0] -= area;
+    }
+    // An open sheet shows one side; a closed plate shows both alike.
+    if (std::abs(net) >= 0.5 * total) return net < 0 ? -1 : 1;
+    const double more = std::max(recessed[0], recessed[1]), less = std::min(recessed[0], recessed[1]);
+    if (more > 2 * less && more > 0.02 * total) return recessed[0] > recessed[1] ? -1 : 1;
+    return 1;
+}
+
 }  // namespace
 
 void DropUnusedVertices(TTriangleMesh& mesh) {
@@ -96,10 +205,45 @@ TFrame FrameForUp(TAxis up) {
     return {up, Cross(right, up)};
 }
 
-TFrame ModelFrame(const std::string& path, const std::optional<TFrame>& declared, std::optional<TAxis> upOverride) {
-    if (upOverride) return FrameForUp(*upOverride);
-    if (declared) return *declared;
-    return FrameForUp(HasExtension(path, ".stl") ? TAxis{2, 1} : TAxis{1, 1});
+std::string AxisName(TAxis axis) { return {axis.Sign < 0 ? '-' : '+', static_cast<char>('X' + axis.Index)}; }
+
+TConvention FormatConvention(const std::string& path, std::string_view head) {
+    const std::string extension = LowerExtension(path);
+    for (const TConventionRow& row : kConventions)
+        if (ListsExtension(row.Extensions, extension) && head.starts_with(row.Head)) return {row.Frame, row.Name};
+    return {kYUpFrontZ, ""};
+}
+
+TModelFrame ModelFrame(const std::string& path, const std::optional<TFrame>& declared, std::optional<TAxis> upOverride,
+                       std::optional<TAxis> frontOverride) {
+    if (upOverride) {
+        if (frontOverride) return {{*upOverride, *frontOverride}, ""};
+        return {FrameForUp(*upOverride), "from --up"};
+    }
+    TModelFrame result;
+    if (declared) {
+        result = {*declared, "the file's declaration"};
+    } else {
+        // Only the one format whose extension is shared needs the head.
+        const TConvention convention = FormatConvention(path, LowerExtension(path) == ".mdl" ? FileHead(path) : "");
+        result = {convention.Frame, convention.Name.empty() ? "the common convention"
+                                                            : "the " + std::string(convention.Name) + " convention"};
+    }
+    if (frontOverride) {
+        if (frontOverride->Index == result.Frame.Up.Index)
+            throw EConvertError(path, "the front " + AxisName(*frontOverride) + " lies along the up axis " +
+                                          AxisName(result.Frame.Up) + "; give --up as well");
+        result = {{result.Frame.Up, *frontOverride}, "--front, and the up axis of " + result.Reason};
+    }
+    return result;
+}
+
+std::string TakenAsLine(const TModelFrame& frame) {
+    // The likeliest up axis where the assumed one is wrong: the other of
+    // the two common ones.
+    const char* other = frame.Frame.Up.Index == 1 ? "z" : "y";
+    return "taken as " + AxisName(frame.Frame.Up) + " up with its front toward " + AxisName(frame.Frame.Front) +
+           " (" + frame.Reason + "); if it lies on its side, try --up " + other + ", and --front to turn it";
 }
 
 std::size_t DropDegenerateTriangles(TTriangleMesh& mesh) {
@@ -157,18 +301,98 @@ bool FaceFlatModelToViewer(TTriangleMesh& mesh) {
     const double largest = *std::max_element(extent.begin(), extent.end());
     if (!(extent[thin] < kFlatRatio * largest)) return false;
 
-    // The side the faces show: the sum of their area vectors.
-    double facing = 0;
-    for (const TTriangle& t : mesh.Triangles) {
-        const auto& a = mesh.Positions[t[0]];
-        facing += Cross(Minus(mesh.Positions[t[1]], a), Minus(mesh.Positions[t[2]], a))[thin];
-    }
-    const TAxis front{thin, facing < 0 ? -1 : 1};
+    const TAxis front{thin, FlatModelFront(mesh, thin, box[0][thin], box[1][thin])};
     if (front == TAxis{0, 1}) return false;
     // Up stays up where the front lies in the horizontal plane; a model
     // lying flat is stood up about the screen's horizontal axis.
     const TAxis up = thin == 2 ? TAxis{0, -front.Sign} : TAxis{2, 1};
     RotateToViewer(mesh, {up, front});
+    return true;
+}
+
+std::size_t SilhouetteCells(const TTriangleMesh& mesh, TAxis direction) {
+    if (mesh.Positions.empty()) return 0;
+    const TBox box = BoundingBox(mesh);
+    const int u = (direction.Index + 1) % 3, v = (direction.Index + 2) % 3;
+    double largest = 0;
+    for (int i = 0; i < 3; ++i) largest = std::max(largest, box[1][i] - box[0][i]);
+    if (!(largest > 0)) return 0;
+    const double cell = largest / kSilhouetteCells;
+    // Cell (i, j) is covered when a triangle holds its centre; each row
+    // keeps +1 where a covered run starts and -1 past its end.
+    const int columns = static_cast<int>((box[1][u] - box[0][u]) / cell) + 1;
+    const int rows = static_cast<int>((box[1][v] - box[0][v]) / cell) + 1;
+    std::vector<int> runs(static_cast<std::size_t>(rows) * (columns + 1), 0);
+    for (const TTriangle& t : mesh.Triangles) {
+        const TPosition& a = mesh.Positions[t[0]];
+        if (Cross(Minus(mesh.Positions[t[1]], a), Minus(mesh.Positions[t[2]], a))[direction.Index] * direction.Sign <= 0)
+            continue;
+        std::array<std::array<double, 2>, 3> corner;
+        for (int k = 0; k < 3; ++k)
+            corner[k] = {(mesh.Positions[t[k]][u] - box[0][u]) / cell - 0.5,
+                         (mesh.Positions[t[k]][v] - box[0][v]) / cell - 0.5};
+        const double low = std::min({corner[0][1], corner[1][1], corner[2][1]});
+        const double high = std::max({corner[0][1], corner[1][1], corner[2][1]});
+        const int first = std::max(0, static_cast<int>(std::ceil(low)));
+        const int last = std::min(rows - 1, static_cast<int>(std::floor(high)));
+        for (int row = first; row <= last; ++row) {
+            // Where the row's centre line crosses the triangle's edges.
+            double left = std::numeric_limits<double>::infinity(), right = -left;
+            for (int k = 0; k < 3; ++k) {
+                const auto& p = corner[k];
+                const auto& q = corner[(k + 1) % 3];
+                if ((p[1] < row && q[1] < row) || (p[1] > row && q[1] > row)) continue;
+                if (p[1] == q[1]) {
+                    left = std::min({left, p[0], q[0]});
+                    right = std::max({right, p[0], q[0]});
+                    continue;
+                }
+                const double x = p[0] + (row - p[1]) / (q[1] - p[1]) * (q[0] - p[0]);
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+            const int from = std::max(0, static_cast<int>(std::ceil(left)));
+            const int to = std::min(columns - 1, static_cast<int>(std::floor(right)));
+            if (from > to) continue;
+            int* line = &runs[static_cast<std::size_t>(row) * (columns + 1)];
+            ++line[from];
+            --line[to + 1];
+        }
+    }
+    std::size_t covered = 0;
+    for (int row = 0; row < rows; ++row) {
+        int depth = 0;
+        for (int column = 0; column < columns; ++column) {
+            depth += runs[static_cast<std::size_t>(row) * (columns + 1) + column];
+            if (depth > 0) ++covered;
+        }
+    }
+    return covered;
+}
+
+bool TurnBroadSideToViewer(TTriangleMesh& mesh) {
+    if (mesh.Positions.empty()) return false;
+    const TBox box = BoundingBox(mesh);
+    const double width = box[1][0] - box[0][0], depth = box[1][1] - box[0][1], height = box[1][2] - box[0][2];
+    // Each side the up axis allows, with the turn that brings it to +X.
+    struct TSide {
+        TAxis Direction;
+        TFrame Frame;
+    };
+    std::vector<TSide> sides{{{0, -1}, {{2, 1}, {0, -1}}}, {{1, 1}, {{2, 1}, {1, 1}}}, {{1, -1}, {{2, 1}, {1, -1}}}};
+    // A low model, such as a terrain, may show its top or its bottom too.
+    if (4 * height <= std::min(width, depth))
+        sides.insert(sides.end(), {{{2, 1}, {{0, -1}, {2, 1}}}, {{2, -1}, {{0, 1}, {2, -1}}}});
+    const std::size_t front = SilhouetteCells(mesh, {0, 1});
+    std::size_t broadest = front;
+    const TSide* turn = nullptr;
+    for (const TSide& side : sides)
+        if (const std::size_t cells = SilhouetteCells(mesh, side.Direction); cells > broadest) {
+            broadest = cells;
+            turn = &side;
+        }
+    if (!turn || !(static_cast<double>(front) < kEdgeOnShare * static_cast<double>(broadest))) return false;
+    RotateToViewer(mesh, turn->Frame);
     return true;
 }
 

@@ -111,9 +111,11 @@ std::optional<int> Parse(int argc, char** argv, TCommandLine& line) {
             },
             "R"))
         ->excludes(noFitFlag);
-    std::string up;
-    app.add_option("--up", up, "The model's up axis, instead of its file's (default +Y, +Z for STL)")
-        ->check(CLI::IsMember({"x", "y", "z", "-x", "-y", "-z"}));
+    std::string up, front;
+    const auto axes = CLI::IsMember({"x", "y", "z", "-x", "-y", "-z"});
+    app.add_option("--up", up, "The model's up axis, instead of its format's or its file's")->check(axes);
+    app.add_option("--front", front, "The axis the model's front faces, instead of its format's or its file's")
+        ->check(axes);
     app.add_flag("--flip", settings.Flip, "Reverse the faces' winding instead of checking it");
     app.add_option("--max-vertices", settings.MaxVertices, "Simplify the model to at most this many vertices")
         ->capture_default_str()
@@ -131,6 +133,11 @@ std::optional<int> Parse(int argc, char** argv, TCommandLine& line) {
     }
     settings.Fit = !noFit;
     if (!up.empty()) settings.Up = convert::ParseAxis(up);
+    if (!front.empty()) settings.Front = convert::ParseAxis(front);
+    if (settings.Up && settings.Front && settings.Up->Index == settings.Front->Index) {
+        std::fprintf(stderr, "spinview-convert: --front %s lies along --up %s\n", front.c_str(), up.c_str());
+        return kUsage;
+    }
     return std::nullopt;
 }
 

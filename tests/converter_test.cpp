@@ -316,15 +316,144 @@ TEST(Rotation, ConventionsOfTheCommonFormats) {
     EXPECT_EQ(FrameForUp({1, 1}).Front, (TAxis{2, 1}));
     EXPECT_EQ(FrameForUp({2, 1}).Front, (TAxis{1, -1}));
     const TFrame declared{{0, -1}, {1, 1}};
-    EXPECT_EQ(ModelFrame("part.STL", std::nullopt, std::nullopt).Up, (TAxis{2, 1}));
-    EXPECT_EQ(ModelFrame("figure.obj", std::nullopt, std::nullopt).Up, (TAxis{1, 1}));
-    EXPECT_EQ(ModelFrame("rig.fbx", declared, std::nullopt).Front, (TAxis{1, 1}));
-    EXPECT_EQ(ModelFrame("rig.fbx", declared, TAxis{2, -1}).Up, (TAxis{2, -1}));
+    EXPECT_EQ(ModelFrame("part.STL", std::nullopt, std::nullopt).Frame.Up, (TAxis{2, 1}));
+    EXPECT_EQ(ModelFrame("figure.obj", std::nullopt, std::nullopt).Frame.Up, (TAxis{1, 1}));
+    EXPECT_EQ(ModelFrame("rig.fbx", declared, std::nullopt).Frame.Front, (TAxis{1, 1}));
+    EXPECT_EQ(ModelFrame("rig.fbx", declared, TAxis{2, -1}).Frame.Up, (TAxis{2, -1}));
+    // A front alone keeps the up axis; one along it is refused.
+    EXPECT_EQ(ModelFrame("figure.obj", std::nullopt, std::nullopt, TAxis{0, -1}).Frame,
+              (TFrame{{1, 1}, {0, -1}}));
+    EXPECT_EQ(ModelFrame("rig.fbx", declared, TAxis{2, 1}, TAxis{0, 1}).Frame, (TFrame{{2, 1}, {0, 1}}));
+    try {
+        ModelFrame("figure.obj", std::nullopt, std::nullopt, TAxis{1, -1});
+        ADD_FAILURE() << "took a front along the up axis";
+    } catch (const EConvertError& error) {
+        EXPECT_STREQ(error.what(), "the front -Y lies along the up axis +Y; give --up as well");
+    }
+    EXPECT_EQ(TakenAsLine(ModelFrame("rig.fbx", declared, std::nullopt)),
+              "taken as -X up with its front toward +Y (the file's declaration); if it lies on its side, try --up y, "
+              "and --front to turn it");
+    EXPECT_EQ(ModelFrame("part.stl", std::nullopt, std::nullopt, TAxis{0, 1}).Reason,
+              "--front, and the up axis of the STL convention");
     EXPECT_EQ(ParseAxis("-z"), (TAxis{2, -1}));
     EXPECT_EQ(ParseAxis("y"), (TAxis{1, 1}));
     EXPECT_EQ(ParseAxis("+x"), std::nullopt);
     EXPECT_EQ(ParseAxis("w"), std::nullopt);
 }
+
+struct ConventionCase {
+    const char* name;
+    const char* path;
+    const char* head;
+    TFrame frame;
+    std::string_view convention;
+};
+
+class Convention : public testing::TestWithParam<ConventionCase> {};
+
+TEST_P(Convention, FollowsTheFormatAsItsReaderGivesIt) {
+    const ConventionCase& c = GetParam();
+    const TConvention convention = FormatConvention(c.path, c.head);
+    EXPECT_EQ(convention.Frame, c.frame);
+    EXPECT_EQ(convention.Name, c.convention);
+}
+
+// In the readers' axes: the Quake-family readers turn +Z up to +Y and keep
+// the front along +X; the Half-Life one brings that front to -Z.
+constexpr TFrame kYUp{{1, 1}, {2, 1}};
+constexpr TFrame kQuake{{1, 1}, {0, 1}};
+constexpr TFrame kZUp{{2, 1}, {1, -1}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Convert, Convention,
+    testing::Values(ConventionCase{"Obj", "a/figure.OBJ", "", kYUp, "OBJ"},
+                    ConventionCase{"TurnedByItsReader", "scene.3ds", "", kYUp, "3DS"},
+                    ConventionCase{"Stl", "part.stl", "soli", kZUp, "STL"},
+                    ConventionCase{"Blend", "character.blend", "BLEN", kZUp, "Blender"},
+                    ConventionCase{"Md2", "sydney.md2", "IDP2", kQuake, "Quake"},
+                    ConventionCase{"Md3", "head.md3", "IDP3", kQuake, "Quake"},
+                    ConventionCase{"QuakeMdl", "ogre.mdl", "IDPO", kQuake, "Quake"},
+                    ConventionCase{"HalfLifeMdl", "scientist.mdl", "IDST", {{1, 1}, {2, -1}}, "Half-Life MDL"},
+                    ConventionCase{"ShortMdl", "tiny.mdl", "ID", kQuake, "Quake"},
+                    ConventionCase{"Iqm", "mrfixit.iqm", "INTE", kQuake, "IQM"},
+                    ConventionCase{"Smd", "reference.smd", "vers", {{2, 1}, {0, 1}}, "SMD"},
+                    ConventionCase{"UnknownExtension", "model.xyz", "", kYUp, ""},
+                    ConventionCase{"NoExtension", "model", "", kYUp, ""}),
+    CaseName());
+
+// The words of text between backticks.
+std::vector<std::string> Quoted(const std::string& text) {
+    std::vector<std::string> words;
+    for (std::size_t at = text.find('`'); at != std::string::npos; at = text.find('`', at)) {
+        const std::size_t end = text.find('`', at + 1);
+        if (end == std::string::npos) break;
+        words.push_back(text.substr(at + 1, end - at - 1));
+        at = end + 1;
+    }
+    return words;
+}
+
+TEST(Convention, TheReadmesTableSaysWhatTheCodeDoes) {
+    // Rows "| Format | `ext` ... | convention | reader | ..., +Y up, front +Z |";
+    // a format cell may name the first bytes that tell its files apart.
+    std::ifstream readme(SPINVIEW_README);
+    const auto axis = [](std::string_view text) { return TAxis{text[1] - 'X', text[0] == '-' ? -1 : 1}; };
+    int rows = 0;
+    for (std::string line; std::getline(readme, line);) {
+        std::vector<std::string> cells;
+        for (std::size_t at = 0; (at = line.find('|', at)) != std::string::npos; ++at) cells.emplace_back();
+        if (cells.size() != 6 || line.front() != '|' || line.back() != '|') continue;
+        std::stringstream split(line.substr(1));
+        for (std::string& cell : cells) std::getline(split, cell, '|');
+        const std::string& taken = cells[4];
+        const std::size_t up = taken.rfind(" up, front ");
+        if (up == std::string::npos || up < 2 || up + 13 > taken.size()) continue;
+        ++rows;
+        const TFrame frame{axis(taken.substr(up - 2, 2)), axis(taken.substr(up + 11, 2))};
+        std::vector<std::string> heads = Quoted(cells[0]);
+        if (heads.empty()) heads.push_back("");
+        for (const std::string& extension : Quoted(cells[1]))
+            for (const std::string& head : heads)
+                EXPECT_EQ(FormatConvention("model." + extension, head).Frame, frame)
+                    << extension << " " << head << " in: " << line;
+    }
+    EXPECT_GT(rows, 5);
+}
+
+// Real models of the formats whose convention is not the common one, and
+// a terrain that would show at eye level.
+class RealModel : public testing::TestWithParam<const char*> {};
+
+TEST_P(RealModel, ShowsItsBroadFrontOrBackToTheViewer) {
+    const std::filesystem::path models = std::getenv("SPINVIEW_TEST_MODELS") ? std::getenv("SPINVIEW_TEST_MODELS")
+                                                                              : "/usr/share/assimp/models";
+    const std::string path = (models / GetParam()).string();
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path << ": install assimp-testmodels";
+    TImport model = ImportModel(path, nullptr);
+    TSettings settings;
+    settings.Input = path;
+    PrepareMesh(model, settings, nullptr, [](const std::string&) {});
+    std::array<float, 3> low{1e9f, 1e9f, 1e9f}, high{-1e9f, -1e9f, -1e9f};
+    for (const TPosition& p : model.Mesh.Positions)
+        for (int i = 0; i < 3; ++i) {
+            low[i] = std::min(low[i], p[i]);
+            high[i] = std::max(high[i], p[i]);
+        }
+    // A figure is shallowest front to back and taller than it is deep;
+    // seen in profile or from above it would be deepest along the view.
+    const float depth = high[0] - low[0], width = high[1] - low[1], height = high[2] - low[2];
+    EXPECT_LT(depth, width);
+    EXPECT_LT(depth, height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Convert, RealModel,
+                         testing::Values("MD2/sydney.md2", "MD2/faerie.md2", "IQM/mrfixit.iqm", "MDL/MDL (HL1)/man.mdl",
+                                         "BLEND/HUMAN.blend", "HMP/terrain.hmp"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = std::filesystem::path(info.param).stem().string();
+                             std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
+                             return name;
+                         });
 
 TEST(RightSideOut, TurnsAClosedMeshFacingInward) {
     TTriangleMesh mesh = SplitCube();
@@ -385,12 +514,162 @@ INSTANTIATE_TEST_SUITE_P(Convert, FlatModel,
                                          FlatCase{"LyingFaceDown", {0, 0, -1}, true}),
                          CaseName());
 
+// A box from low to high, faces outward, its corners its own.
+void AddBox(TTriangleMesh& mesh, TPosition low, TPosition high) {
+    const auto base = static_cast<std::uint32_t>(mesh.Positions.size());
+    for (const TPosition& p : SplitCube().Positions) {
+        TPosition q;
+        for (int i = 0; i < 3; ++i) q[i] = p[i] < 0 ? low[i] : high[i];
+        mesh.Positions.push_back(q);
+    }
+    for (const TTriangle& t : SplitCube().Triangles) mesh.Triangles.push_back({base + t[0], base + t[1], base + t[2]});
+}
+
+struct ReliefCase {
+    const char* name;
+    TAxis relief;  // the side the raised block stands on
+};
+
+class ClosedFlatModel : public testing::TestWithParam<ReliefCase> {};
+
+TEST_P(ClosedFlatModel, ShowsTheSideThatCarriesTheRelief) {
+    const TAxis relief = GetParam().relief;
+    // A closed 10 x 6 plate, 0.1 thick, with a closed 4 x 2 block 0.08
+    // high on one side: its faces' area vectors cancel out.
+    const int thin = relief.Index, wide = (thin + 1) % 3, tall = (thin + 2) % 3;
+    TPosition plateLow{}, plateHigh{}, blockLow{}, blockHigh{};
+    plateLow[wide] = -5, plateHigh[wide] = 5, plateLow[tall] = -3, plateHigh[tall] = 3;
+    plateLow[thin] = -0.05f, plateHigh[thin] = 0.05f;
+    blockLow[wide] = -4, blockHigh[wide] = 0, blockLow[tall] = 0, blockHigh[tall] = 2;
+    blockLow[thin] = relief.Sign > 0 ? 0.05f : -0.13f;
+    blockHigh[thin] = relief.Sign > 0 ? 0.13f : -0.05f;
+    TTriangleMesh mesh;
+    AddBox(mesh, plateLow, plateHigh);
+    AddBox(mesh, blockLow, blockHigh);
+    FaceFlatModelToViewer(mesh);
+    // The block's top is what comes nearest the viewer.
+    float blockNearest = -1e9f, plateNearest = -1e9f;
+    for (std::size_t i = 0; i < mesh.Positions.size(); ++i)
+        (i < 24 ? plateNearest : blockNearest) = std::max(i < 24 ? plateNearest : blockNearest, mesh.Positions[i][0]);
+    EXPECT_GT(blockNearest, plateNearest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Convert, ClosedFlatModel,
+                         testing::Values(ReliefCase{"TowardTheViewer", {0, 1}}, ReliefCase{"AwayFromTheViewer", {0, -1}},
+                                         ReliefCase{"OnTheRight", {1, 1}}, ReliefCase{"OnTheLeft", {1, -1}},
+                                         ReliefCase{"OnTop", {2, 1}}, ReliefCase{"Underneath", {2, -1}}),
+                         CaseName());
+
+TEST(ClosedFlatModel, WithoutReliefKeepsTheSideItShows) {
+    // Upright and facing the viewer it stays; lying, it shows its top.
+    TTriangleMesh upright;
+    AddBox(upright, {-0.05f, -5, -3}, {0.05f, 5, 3});
+    EXPECT_FALSE(FaceFlatModelToViewer(upright));
+    TTriangleMesh lying;
+    AddBox(lying, {-5, -3, 0}, {5, 3, 0.1f});
+    EXPECT_TRUE(FaceFlatModelToViewer(lying));
+    EXPECT_GT(Facing(lying, lying.Triangles[0])[0], 0);  // the box's first face is its top
+}
+
 TEST(FlatModel, LeavesSolidsAndUprightReliefsAsTheyAre) {
     TTriangleMesh cube = SplitCube();
     const TTriangleMesh before = cube;
     EXPECT_FALSE(FaceFlatModelToViewer(cube));
     EXPECT_EQ(cube.Positions, before.Positions);
 }
+
+TEST(Silhouette, CountsTheCellsWhatFacesTheViewerCovers) {
+    // A square across the whole grid, facing +X, and a triangle half of it.
+    TTriangleMesh square;
+    square.Positions = {{0, 0, 0}, {0, 2, 0}, {0, 2, 2}, {0, 0, 2}};
+    square.Triangles = {{0, 1, 2}, {0, 2, 3}};
+    const std::size_t side = kSilhouetteCells;
+    EXPECT_EQ(SilhouetteCells(square, {0, 1}), side * side);
+    EXPECT_EQ(SilhouetteCells(square, {0, -1}), 0u);
+    EXPECT_EQ(SilhouetteCells(square, {1, 1}), 0u);
+    square.Triangles.pop_back();
+    EXPECT_NEAR(static_cast<double>(SilhouetteCells(square, {0, 1})), side * side / 2.0, side);
+}
+
+// Quads of 1 x 1 standing in planes of constant y, facing -Y, at depths 0,
+// 1, ...: from the front, edge-on.
+TTriangleMesh Billboards(int count) {
+    TTriangleMesh mesh;
+    for (int i = 0; i < count; ++i) {
+        const auto base = static_cast<std::uint32_t>(mesh.Positions.size());
+        const auto x = static_cast<float>(i % 3), y = static_cast<float>(i);
+        mesh.Positions.insert(mesh.Positions.end(), {{x, y, 0}, {x + 1, y, 0}, {x + 1, y, 1}, {x, y, 1}});
+        mesh.Triangles.push_back({base, base + 1, base + 2});
+        mesh.Triangles.push_back({base, base + 2, base + 3});
+    }
+    return mesh;
+}
+
+struct EdgeOnCase {
+    const char* name;
+    TTriangleMesh (*make)();
+    bool turned;
+};
+
+class EdgeOn : public testing::TestWithParam<EdgeOnCase> {};
+
+TEST_P(EdgeOn, TurnsToTheBroadestSideItsUpAllows) {
+    const EdgeOnCase& c = GetParam();
+    TTriangleMesh mesh = c.make();
+    EXPECT_EQ(TurnBroadSideToViewer(mesh), c.turned);
+    const std::size_t front = SilhouetteCells(mesh, {0, 1});
+    EXPECT_GT(front, 0u);
+    for (const TAxis side : {TAxis{0, -1}, TAxis{1, 1}, TAxis{1, -1}})
+        EXPECT_GE(static_cast<double>(front), kEdgeOnShare * static_cast<double>(SilhouetteCells(mesh, side)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Convert, EdgeOn,
+    testing::Values(EdgeOnCase{"BillboardsAtManyDepths", [] { return Billboards(6); }, true},
+                    EdgeOnCase{"CrossedTriangles",
+                               [] {
+                                   // One standing across the view facing away, one along it.
+                                   TTriangleMesh mesh;
+                                   mesh.Positions = {{0, -1, 0}, {0, 1, 0}, {0, 0, 2}, {-1, 0, 0}, {1, 0, 0}, {0, 0, 2}};
+                                   mesh.Triangles = {{0, 2, 1}, {3, 4, 5}};
+                                   return mesh;
+                               },
+                               true},
+                    EdgeOnCase{"PierEndOn",
+                               [] {
+                                   TTriangleMesh mesh;
+                                   AddBox(mesh, {-12.5f, -1.5f, 0}, {12.5f, 1.5f, 2});
+                                   return mesh;
+                               },
+                               true},
+                    EdgeOnCase{"TerrainAtEyeLevel",
+                               [] {
+                                   // A 10 x 10 grid of hills 1 high, facing up.
+                                   TTriangleMesh mesh;
+                                   for (int i = 0; i <= 10; ++i)
+                                       for (int j = 0; j <= 10; ++j)
+                                           mesh.Positions.push_back({static_cast<float>(i), static_cast<float>(j),
+                                                                     static_cast<float>((i * 7 + j * 3) % 5) / 4});
+                                   for (std::uint32_t i = 0; i < 10; ++i)
+                                       for (std::uint32_t j = 0; j < 10; ++j) {
+                                           const std::uint32_t a = i * 11 + j;
+                                           mesh.Triangles.push_back({a, a + 11, a + 12});
+                                           mesh.Triangles.push_back({a, a + 12, a + 1});
+                                       }
+                                   return mesh;
+                               },
+                               true},
+                    EdgeOnCase{"Cube", [] { return SplitCube(); }, false},
+                    EdgeOnCase{"Torus", [] { return Torus(24, 12); }, false},
+                    EdgeOnCase{"CarHeadOn",
+                               [] {
+                                   // Its front 40% of its side, and its top no candidate.
+                                   TTriangleMesh mesh;
+                                   AddBox(mesh, {-0.9f, -2.25f, 0}, {0.9f, 2.25f, 1.4f});
+                                   return mesh;
+                               },
+                               false}),
+    CaseName());
 
 // ---------------------------------------------------------------------------
 // Fitting and simplifying
@@ -641,7 +920,9 @@ TEST(Conversion, WritesAMeshTheViewerLoadsAndTheBundledBitmaps) {
     const TSummary summary = Convert(settings, nullptr, [&](const std::string& line) { notices.push_back(line); });
     EXPECT_EQ(summary.Vertices, 4u);
     EXPECT_EQ(summary.Triangles, 4u);
-    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(notices, (std::vector<std::string>{
+                           "spinview-convert: taken as +Y up with its front toward +Z (the OBJ convention); if it "
+                           "lies on its side, try --up z, and --front to turn it"}));
     EXPECT_EQ(SummaryLine(summary), settings.OutputDir + "/man: 4 vertices, 4 triangles (welded from 12 vertices)");
     EXPECT_EQ(Names(settings.OutputDir), (std::vector<std::string>{"man", "textyr1.bmp", "textyr2.bmp"}));
 
@@ -668,8 +949,8 @@ TEST(Conversion, KeepsBitmapsThatAreThereAndTurnsAnInsideOutModel) {
     std::vector<std::string> notices;
     const TSummary summary = Convert(settings, nullptr, [&](const std::string& line) { notices.push_back(line); });
     EXPECT_TRUE(summary.TurnedOut);
-    ASSERT_EQ(notices.size(), 1u);
-    EXPECT_NE(notices[0].find("right side out"), std::string::npos);
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_NE(notices[1].find("right side out"), std::string::npos);
     EXPECT_EQ(Read(folder.Path() / "textyr2.bmp"), "mine");
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(folder.Path() / "textyr1.bmp")));
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "gone.bmp"));

@@ -105,9 +105,10 @@ done
 # What DIR holds: names, sizes, times and owners.
 folder_listing() { (cd "$1" && find . -mindepth 1 -exec stat -c '%n %s %Y %U' {} + | sort); }
 # expect_folder_kept DIR STATUS REASON: the run ended with STATUS, said
-# REASON about DIR/man, and DIR is as $WORK/before lists it.
+# REASON about DIR/man last (after how it took the model), and DIR is as
+# $WORK/before lists it.
 expect_folder_kept() {
-    [ "$2" -eq 1 ] && [ "$(cat "$WORK/err")" = "spinview-convert: $1/man: $3" ] ||
+    [ "$2" -eq 1 ] && [ "$(tail -n 1 "$WORK/err")" = "spinview-convert: $1/man: $3" ] ||
         fail "$1: status $2, '$(cat "$WORK/err")'"
     folder_listing "$1" | diff "$WORK/before" - >&2 || fail "$1 changed"
     [ "$(cat "$1/textyr1.bmp")" = old ] || fail "$1: textyr1.bmp was not put back"
