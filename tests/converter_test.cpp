@@ -674,3 +674,11 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 }  // namespace
+
+// The converter's reader is a fresh start of the program that reads: this
+// one, here.
+int main(int argc, char** argv) {
+    if (const std::optional<int> status = ServeAsReader(argc, argv)) return *status;
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
