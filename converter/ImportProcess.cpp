@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <new>
 #include <poll.h>
 #include <spawn.h>
@@ -86,6 +87,9 @@ std::optional<TReaderRequest> ReceiveRequest() {
 }
 
 int Serve(const TReaderRequest& request) {
+    // One heap for all threads: each further one reserves 64 MiB of address
+    // space, which the memory limit counts as if it were used.
+    ::mallopt(M_ARENA_MAX, 1);
     const int replies = STDOUT_FILENO;
     TReaderLimits limits(request.Budget, replies);
     try {

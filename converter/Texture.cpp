@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QThreadPool>
 #include <bit>
 
 #include "ReadModel.h"
@@ -17,6 +18,12 @@ namespace {
 // no padding, which the viewer's pixel conversion does not skip.
 constexpr int kSmallestSide = 4;
 constexpr int kLargestSide = 1024;
+
+// Qt converts and scales on a pool of threads, one a processor unless
+// told otherwise; each thread's stack counts in the reader's address-space
+// limit, and the pool waits for ever on a thread it failed to start. The
+// rows come out the same on any number of threads.
+constexpr int kImageThreads = 4;
 
 int NearestPowerOfTwo(int side) {
     if (side >= kLargestSide) return kLargestSide;
@@ -44,6 +51,7 @@ TTexturePixels ReadTexture(const std::string& path, TReaderLimits& limits) {
     // Qt's reader keeps to its allocation limit, so a header claiming a
     // huge image fails instead of taking the memory.
     QImageReader reader(&device);
+    QThreadPool::globalInstance()->setMaxThreadCount(kImageThreads);
     const QImage image = reader.read();
     if (image.isNull()) throw EConvertError(path, reader.errorString().toLocal8Bit().toStdString());
     const auto [width, height] = TextureSize(image.width(), image.height());
