@@ -107,7 +107,7 @@ int Serve(const TReaderRequest& request) {
     } catch (const std::bad_alloc&) {
         SendMessage(replies, kError,
                     "reading it needs more than the " + Mebibytes(limits.Memory()) + " of memory " +
-                        (limits.HeldBelowBudget() ? "this process may have" : "allowed for a file this size"));
+                        (limits.HeldBelowBudget() ? "the inherited address-space limit allows" : "allowed for a file this size"));
     } catch (const std::exception& error) {
         SendMessage(replies, kError, std::string_view(error.what()).substr(0, kMaxErrorLength));
     }

@@ -31,9 +31,10 @@ TOpenRefusal OpenFailure(const std::string& path, int error) {
     struct stat link {};
     if (error == ENOENT && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
         return {"is a link to nothing", true};
+    if (error == ELOOP) return {"is a link in a loop", true};
     // Opening a socket fails with ENXIO.
     if (error == ENXIO) return NotRegular();
-    return {std::strerror(error), error == ELOOP};
+    return {std::strerror(error)};
 }
 
 std::uint64_t Physical() {

@@ -77,6 +77,83 @@ done
 ! kill -0 "$reader" 2>/dev/null || fail "the reader outlived the interrupted converter"
 [ ! -e "$WORK/interrupted" ] || fail "the interrupted run wrote something"
 
+# Files the reader must not open: not regular files, named by the model,
+# as an image or as the model. Each run ends at once with one line naming
+# the model and the file refused, and leaves the output folder as it was.
+# Rows: the file the line names|its reason|the arguments before OUTPUT_DIR.
+mkfifo "$WORK/fifo.mtl" "$WORK/fifo.bin" "$WORK/fifo.png" "$WORK/fifo.obj"
+mkdir "$WORK/folder.mtl"
+ln -s "$WORK/nothing.mtl" "$WORK/dangling.mtl"
+ln -s "$WORK/loop2.mtl" "$WORK/loop1.mtl"
+ln -s "$WORK/loop1.mtl" "$WORK/loop2.mtl"
+for materials in fifo folder dangling loop1; do
+    printf 'mtllib %s.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n' "$materials" >"$WORK/$materials-materials.obj"
+done
+sed 's|"uri" *: *"[^"]*\.bin"|"uri": "fifo.bin"|' "$MODELS/glTF2/BoxTextured-glTF/BoxTextured.gltf" \
+    >"$WORK/fifo-buffer.gltf"
+mkdir "$WORK/kept-refused"
+echo old >"$WORK/kept-refused/man"
+while IFS='|' read -r named reason arguments; do
+    # shellcheck disable=SC2086
+    status=$(run_converter $arguments "$WORK/kept-refused")
+    [ "$status" -eq 1 ] && [ "$(cat "$WORK/err")" = "spinview-convert: $named: $reason" ] ||
+        fail "$arguments: status $status, said '$(cat "$WORK/err")'"
+    [ "$(cat "$WORK/kept-refused/man")" = old ] && [ "$(ls -A "$WORK/kept-refused")" = man ] ||
+        fail "$arguments: the output folder changed"
+done <<ROWS
+$WORK/fifo-materials.obj|its file $WORK/fifo.mtl is not a regular file|$WORK/fifo-materials.obj
+$WORK/folder-materials.obj|its file $WORK/folder.mtl is a folder|$WORK/folder-materials.obj
+$WORK/dangling-materials.obj|its file $WORK/dangling.mtl is a link to nothing|$WORK/dangling-materials.obj
+$WORK/loop1-materials.obj|its file $WORK/loop1.mtl is a link in a loop|$WORK/loop1-materials.obj
+$WORK/fifo-buffer.gltf|its file $WORK/fifo.bin is not a regular file|$WORK/fifo-buffer.gltf
+$WORK/fifo.png|is not a regular file|--texture1 $WORK/fifo.png $MODELS/OBJ/box.obj
+$WORK/fifo.obj|is not a regular file|$WORK/fifo.obj
+ROWS
+
+# Under an inherited address-space limit the reader cannot have its
+# budget: the line says what it had.
+(
+    ulimit -v 409600
+    run_converter "$MODELS/invalid/OutOfMemory.off" "$WORK/refused" >/dev/null
+)
+[ "$(cat "$WORK/err")" = "spinview-convert: $MODELS/invalid/OutOfMemory.off: reading it needs more than the 400 MiB of memory the inherited address-space limit allows" ] ||
+    fail "under ulimit -v: '$(cat "$WORK/err")'"
+
+# A model with a large buffer beside it, here 16 MiB of it real and the
+# rest a hole, and an image whose name is not UTF-8: names are the
+# system's bytes.
+sed 's|"uri" *: *"[^"]*\.bin"|"uri": "large.bin"|' "$MODELS/glTF2/BoxTextured-glTF/BoxTextured.gltf" \
+    >"$WORK/large-buffer.gltf"
+bin=$(dirname "$MODELS/glTF2/BoxTextured-glTF/BoxTextured.gltf")/$(sed -n 's|^.*"uri" *: *"\([^"]*\.bin\)".*$|\1|p' \
+    "$MODELS/glTF2/BoxTextured-glTF/BoxTextured.gltf")
+{ cat "$bin"; head -c $((16 << 20)) /dev/urandom; } >"$WORK/large.bin"
+truncate -s 1G "$WORK/large.bin"
+image=$WORK/$'picture\xff.png'
+cp "$MODELS/glTF/BoxTextured-glTF/CesiumLogoFlat.png" "$image"
+[ "$(run_converter --texture1 "$image" "$WORK/large-buffer.gltf" "$WORK/large")" -eq 0 ] ||
+    fail "a model with a large buffer and an image named in other bytes: '$(cat "$WORK/err")'"
+[ -s "$WORK/large/textyr1.bmp" ] || fail "no bitmap from the image"
+
+# A reader that stops answering, stopped here, is killed at the deadline:
+# assimp loops on this cut-short file, which is small, so the deadline is
+# the base one.
+"$CONVERTER" "$WORK/loops.ply" "$WORK/stopped" 2>"$WORK/err" &
+converter=$!
+reader=
+for _ in $(seq 100); do
+    reader=$(pgrep -P "$converter") && break
+    sleep 0.1
+done
+[ -n "$reader" ] || fail "the converter started no reader"
+kill -STOP "$reader"
+status=0
+wait "$converter" || status=$?
+[ "$status" -eq 1 ] &&
+    [ "$(cat "$WORK/err")" = "spinview-convert: $WORK/loops.ply: reading it took longer than the 11 seconds allowed for a file this size" ] ||
+    fail "the stopped reader: status $status, '$(cat "$WORK/err")'"
+! kill -0 "$reader" 2>/dev/null || fail "the stopped reader was left"
+[ ! -e "$WORK/stopped" ] || fail "the run with the stopped reader wrote something"
+
 # Usage errors.
 box="$MODELS/OBJ/box.obj $WORK/usage"
 for usage in "" "--up w $box" "--max-vertices 65537 $box" "--no-fit --radius 2 $box" "--radius inf $box" \
