@@ -77,7 +77,8 @@ public:
         if (std::strpbrk(mode, "wa+")) return nullptr;
         std::variant<TOpenedFile, TOpenRefusal> opened = OpenRegularFile(path);
         if (TOpenRefusal* refusal = std::get_if<TOpenRefusal>(&opened)) {
-            if (refusal->Refused && refused_.empty()) refused_ = std::string("its file ") + path + " " + refusal->Reason;
+            if (refusal->Refused && refused_.empty())
+                refused_ = std::string("its file ") + path + " " + refusal->Reason;
             return nullptr;
         }
         TOpenedFile& file = std::get<TOpenedFile>(opened);

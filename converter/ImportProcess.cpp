@@ -105,9 +105,10 @@ int Serve(const TReaderRequest& request) {
     } catch (const EConvertError& error) {
         SendMessage(replies, kError, std::string_view(error.what()).substr(0, kMaxErrorLength));
     } catch (const std::bad_alloc&) {
+        const char* const whose =
+            limits.HeldBelowBudget() ? "the inherited address-space limit allows" : "allowed for a file this size";
         SendMessage(replies, kError,
-                    "reading it needs more than the " + Mebibytes(limits.Memory()) + " of memory " +
-                        (limits.HeldBelowBudget() ? "the inherited address-space limit allows" : "allowed for a file this size"));
+                    "reading it needs more than the " + Mebibytes(limits.Memory()) + " of memory " + whose);
     } catch (const std::exception& error) {
         SendMessage(replies, kError, std::string_view(error.what()).substr(0, kMaxErrorLength));
     }
@@ -121,7 +122,7 @@ int Serve(const TReaderRequest& request) {
 // of scope.
 class TReaderProcess {
 public:
-    TReaderProcess(const TReaderRequest& request) : path_(request.Path), budget_(request.Budget) {
+    explicit TReaderProcess(const TReaderRequest& request) : path_(request.Path), budget_(request.Budget) {
         int requests[2], replies[2];
         if (::pipe2(requests, O_CLOEXEC) != 0) Fail();
         requests_ = TDescriptor(requests[1]);

@@ -22,6 +22,15 @@ expect_refused() {
     [ ! -e "$out" ] || fail "$1: the output folder was made"
 }
 
+# reader_of PID: the reader process the converter PID has started.
+reader_of() {
+    for _ in $(seq 100); do
+        pgrep -P "$1" && return
+        sleep 0.1
+    done
+    fail "the converter started no reader"
+}
+
 mkdir "$WORK/folder.obj"
 : >"$WORK/empty.obj"
 head -c 300 "$MODELS/STL/Spider_binary.stl" >"$WORK/cut.stl"
@@ -60,12 +69,7 @@ size=$(stat -c %s "$MODELS/PLY/cube_binary.ply")
 head -c $((size / 4)) "$MODELS/PLY/cube_binary.ply" >"$WORK/loops.ply"
 "$CONVERTER" "$WORK/loops.ply" "$WORK/interrupted" 2>/dev/null &
 converter=$!
-reader=
-for _ in $(seq 100); do
-    reader=$(pgrep -P "$converter") && break
-    sleep 0.1
-done
-[ -n "$reader" ] || fail "the converter started no reader"
+reader=$(reader_of "$converter")
 kill -TERM "$converter"
 status=0
 wait "$converter" || status=$?
@@ -116,7 +120,8 @@ ROWS
     ulimit -v 409600
     run_converter "$MODELS/invalid/OutOfMemory.off" "$WORK/refused" >/dev/null
 )
-[ "$(cat "$WORK/err")" = "spinview-convert: $MODELS/invalid/OutOfMemory.off: reading it needs more than the 400 MiB of memory the inherited address-space limit allows" ] ||
+limited="reading it needs more than the 400 MiB of memory the inherited address-space limit allows"
+[ "$(cat "$WORK/err")" = "spinview-convert: $MODELS/invalid/OutOfMemory.off: $limited" ] ||
     fail "under ulimit -v: '$(cat "$WORK/err")'"
 
 # A model with a large buffer beside it, here 16 MiB of it real and the
@@ -139,17 +144,12 @@ cp "$MODELS/glTF/BoxTextured-glTF/CesiumLogoFlat.png" "$image"
 # the base one.
 "$CONVERTER" "$WORK/loops.ply" "$WORK/stopped" 2>"$WORK/err" &
 converter=$!
-reader=
-for _ in $(seq 100); do
-    reader=$(pgrep -P "$converter") && break
-    sleep 0.1
-done
-[ -n "$reader" ] || fail "the converter started no reader"
+reader=$(reader_of "$converter")
 kill -STOP "$reader"
 status=0
 wait "$converter" || status=$?
-[ "$status" -eq 1 ] &&
-    [ "$(cat "$WORK/err")" = "spinview-convert: $WORK/loops.ply: reading it took longer than the 11 seconds allowed for a file this size" ] ||
+late="reading it took longer than the 11 seconds allowed for a file this size"
+[ "$status" -eq 1 ] && [ "$(cat "$WORK/err")" = "spinview-convert: $WORK/loops.ply: $late" ] ||
     fail "the stopped reader: status $status, '$(cat "$WORK/err")'"
 ! kill -0 "$reader" 2>/dev/null || fail "the stopped reader was left"
 [ ! -e "$WORK/stopped" ] || fail "the run with the stopped reader wrote something"
