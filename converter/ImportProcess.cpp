@@ -288,9 +288,10 @@ private:
         return status;
     }
 
-    // Why the reader sent no result; it is ended first if it still runs.
+    // Why the reader sent no result. It is ended first: one that closed
+    // its end may still run, and one that has ended keeps its status.
     std::string Ending() {
-        if (!ended_) ::kill(pid_, SIGKILL);
+        ::kill(pid_, SIGKILL);
         const int status = Reap();
         if (late_)
             return "reading it took longer than the " + std::to_string(DeadlineSeconds(budget_, counted_)) +

@@ -47,8 +47,7 @@ std::uint64_t Physical() {
 std::uint64_t Limit(int resource, std::uint64_t wanted) {
     rlimit current{};
     if (::getrlimit(resource, &current) != 0) return wanted;
-    const rlimit raised{current.rlim_max == RLIM_INFINITY ? wanted : std::min<std::uint64_t>(wanted, current.rlim_max),
-                        current.rlim_max};
+    const rlimit raised{std::min<rlim_t>(wanted, current.rlim_max), current.rlim_max};
     ::setrlimit(resource, &raised);
     ::getrlimit(resource, &current);
     return current.rlim_cur;
