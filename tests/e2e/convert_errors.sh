@@ -87,10 +87,11 @@ done
 # Rows: the file the line names|its reason|the arguments before OUTPUT_DIR.
 mkfifo "$WORK/fifo.mtl" "$WORK/fifo.bin" "$WORK/fifo.png" "$WORK/fifo.obj"
 mkdir "$WORK/folder.mtl"
+ln -s /dev/zero "$WORK/device.mtl"
 ln -s "$WORK/nothing.mtl" "$WORK/dangling.mtl"
 ln -s "$WORK/loop2.mtl" "$WORK/loop1.mtl"
 ln -s "$WORK/loop1.mtl" "$WORK/loop2.mtl"
-for materials in fifo folder dangling loop1; do
+for materials in fifo folder device dangling loop1; do
     printf 'mtllib %s.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n' "$materials" >"$WORK/$materials-materials.obj"
 done
 sed 's|"uri" *: *"[^"]*\.bin"|"uri": "fifo.bin"|' "$MODELS/glTF2/BoxTextured-glTF/BoxTextured.gltf" \
@@ -98,8 +99,9 @@ sed 's|"uri" *: *"[^"]*\.bin"|"uri": "fifo.bin"|' "$MODELS/glTF2/BoxTextured-glT
 mkdir "$WORK/kept-refused"
 echo old >"$WORK/kept-refused/man"
 while IFS='|' read -r named reason arguments; do
+    status=0
     # shellcheck disable=SC2086
-    status=$(run_converter $arguments "$WORK/kept-refused")
+    timeout 30 "$CONVERTER" $arguments "$WORK/kept-refused" >"$WORK/out" 2>"$WORK/err" || status=$?
     [ "$status" -eq 1 ] && [ "$(cat "$WORK/err")" = "spinview-convert: $named: $reason" ] ||
         fail "$arguments: status $status, said '$(cat "$WORK/err")'"
     [ "$(cat "$WORK/kept-refused/man")" = old ] && [ "$(ls -A "$WORK/kept-refused")" = man ] ||
@@ -109,6 +111,7 @@ $WORK/fifo-materials.obj|its file $WORK/fifo.mtl is not a regular file|$WORK/fif
 $WORK/folder-materials.obj|its file $WORK/folder.mtl is a folder|$WORK/folder-materials.obj
 $WORK/dangling-materials.obj|its file $WORK/dangling.mtl is a link to nothing|$WORK/dangling-materials.obj
 $WORK/loop1-materials.obj|its file $WORK/loop1.mtl is a link in a loop|$WORK/loop1-materials.obj
+$WORK/device-materials.obj|its file $WORK/device.mtl is not a regular file|$WORK/device-materials.obj
 $WORK/fifo-buffer.gltf|its file $WORK/fifo.bin is not a regular file|$WORK/fifo-buffer.gltf
 $WORK/fifo.png|is not a regular file|--texture1 $WORK/fifo.png $MODELS/OBJ/box.obj
 $WORK/fifo.obj|is not a regular file|$WORK/fifo.obj
