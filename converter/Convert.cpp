@@ -1,7 +1,10 @@
 // The conversion from start to end, and what it says about itself.
 #include "converter/Convert.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "tools/sphere_maps.h"
 
@@ -17,9 +20,13 @@ std::string Percent(double share) {
     return text;
 }
 
+// The viewer opens the bitmaps by name: one it cannot open, such as a link
+// to nowhere, is as good as missing. Not blocking, as a pipe would.
 bool Missing(const std::filesystem::path& path) {
-    std::error_code error;
-    return std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::not_found;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return true;
+    ::close(fd);
+    return false;
 }
 
 struct TTextureFile {
@@ -37,10 +44,75 @@ std::string SimplifiedLine(const TSimplifyReport& report) {
     return line;
 }
 
+// The bytes of the well-formed UTF-8 character text starts with, 0 if it
+// starts with none: a stray or overlong byte, a surrogate, or one cut off.
+std::size_t Utf8Length(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xbf;  // the bounds of the second byte
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        if (lead == 0xe0) low = 0xa0;
+        if (lead == 0xed) high = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        if (lead == 0xf0) low = 0x90;
+        if (lead == 0xf4) high = 0x8f;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xbf) return 0;
+    return length;
+}
+
+// A C0 or C1 control character, or DEL: what a terminal acts on.
+bool IsControl(std::string_view character) {
+    const auto lead = static_cast<unsigned char>(character[0]);
+    return lead < 0x20 || lead == 0x7f || (lead == 0xc2 && static_cast<unsigned char>(character[1]) < 0xa0);
+}
+
+void AppendEscaped(std::string& shown, std::string_view bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    for (const char c : bytes) {
+        switch (c) {
+        case '\n': shown += "\\n"; break;
+        case '\t': shown += "\\t"; break;
+        case '\r': shown += "\\r"; break;
+        default: {
+            const auto byte = static_cast<unsigned char>(c);
+            shown += "\\x";
+            shown += kDigits[byte >> 4];
+            shown += kDigits[byte & 15];
+        }
+        }
+    }
+}
+
 }  // namespace
 
+std::string Printable(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    while (!text.empty()) {
+        const std::size_t length = Utf8Length(text);
+        const std::string_view character = text.substr(0, std::max<std::size_t>(length, 1));
+        if (length == 0 || IsControl(character))
+            AppendEscaped(shown, character);
+        else
+            shown += character;
+        text.remove_prefix(character.size());
+    }
+    return shown;
+}
+
 std::string ErrorLine(const EConvertError& error) {
-    return std::string(kProgram) + ": " + error.File + ": " + error.what();
+    return Printable(std::string(kProgram) + ": " + error.File + ": " + error.what());
 }
 
 std::string SummaryLine(const TSummary& summary) {
@@ -58,7 +130,7 @@ std::string SummaryLine(const TSummary& summary) {
         notes.push_back("simplified from " + std::to_string(summary.Simplified->TrianglesBefore) + " triangles");
     for (std::size_t i = 0; i < notes.size(); ++i) line += (i == 0 ? " (" : ", ") + notes[i];
     if (!notes.empty()) line += ")";
-    return line;
+    return Printable(line);
 }
 
 TSummary PrepareMesh(TImport& model, const TSettings& settings, const TProgress& progress,
@@ -66,8 +138,10 @@ TSummary PrepareMesh(TImport& model, const TSettings& settings, const TProgress&
     TSummary summary;
     TTriangleMesh& mesh = model.Mesh;
     if (progress) progress("welding", -1);
-    summary.Weld = WeldByPosition(mesh);
+    // Before the weld, which would join equal NaN corners and drop their
+    // triangles as degenerate.
     if (!AllFinite(mesh)) throw EConvertError(settings.Input, "the model has coordinates that are not finite numbers");
+    summary.Weld = WeldByPosition(mesh);
     if (mesh.Triangles.empty()) throw EConvertError(settings.Input, "the model holds only degenerate triangles");
 
     RotateToViewer(mesh, ModelFrame(settings.Input, model.DeclaredFrame, settings.Up));

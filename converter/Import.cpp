@@ -1,8 +1,10 @@
 // Reading a model through assimp and flattening its node tree into one mesh.
 #include <algorithm>
+#include <assimp/DefaultLogger.hpp>
 #include <assimp/IOStream.hpp>
 #include <assimp/IOSystem.hpp>
 #include <assimp/Importer.hpp>
+#include <assimp/Logger.hpp>
 #include <assimp/ProgressHandler.hpp>
 #include <assimp/config.h>
 #include <assimp/postprocess.h>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 
 #include "ReadModel.h"
@@ -96,6 +99,54 @@ public:
 private:
     TReaderLimits& limits_;
     std::string refused_;
+};
+
+// Some readers mend a face that names a vertex the file does not have by
+// pointing it at another one, and say so only in their log: the face
+// becomes a made-up triangle. What they log then, for assimp 5.2.
+constexpr std::string_view kMendedIndexMessages[] = {
+    "OFF: Vertex index is out of range",
+    "MDC vertex index is out of range",
+    "UNREAL: vertex index out of range",
+    "LWO2: Failure evaluating face record, index is out of range",
+    "LWOB: face index is out of range",
+};
+
+// Listens to assimp's log during one reading for the first of those
+// messages. assimp's logger is global, so this one is in place only while
+// it lives.
+class TMendedIndexWatch {
+public:
+    TMendedIndexWatch() { Assimp::DefaultLogger::set(new TListener(message_)); }
+    ~TMendedIndexWatch() { Assimp::DefaultLogger::set(nullptr); }  // deletes the listener
+    TMendedIndexWatch(const TMendedIndexWatch&) = delete;
+    TMendedIndexWatch& operator=(const TMendedIndexWatch&) = delete;
+
+    // Empty while no face was mended.
+    const std::string& Message() const { return message_; }
+
+private:
+    class TListener final : public Assimp::Logger {
+    public:
+        explicit TListener(std::string& message) : message_(message) {}
+        bool attachStream(Assimp::LogStream*, unsigned) override { return false; }
+        bool detachStream(Assimp::LogStream*, unsigned) override { return false; }
+
+    private:
+        void OnDebug(const char*) override {}
+        void OnVerboseDebug(const char*) override {}
+        void OnInfo(const char*) override {}
+        void OnWarn(const char* message) override { Note(message); }
+        void OnError(const char* message) override { Note(message); }
+        void Note(std::string_view message) {
+            if (!message_.empty()) return;
+            for (const std::string_view mended : kMendedIndexMessages)
+                if (message.starts_with(mended)) message_ = mended;
+        }
+        std::string& message_;
+    };
+
+    std::string message_;
 };
 
 std::string WithoutTrailingSpace(std::string text) {
@@ -252,8 +303,10 @@ TImport ReadModel(const std::string& path, TReaderLimits& limits, const TProgres
     importer.SetProgressHandler(new TImportProgress(progress));
     // No validation step: it rejects whole files for faults in parts never
     // read here (lights, materials); what is read is checked.
+    const TMendedIndexWatch mended;
     const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate);
     if (!files->Refused().empty()) throw EConvertError(path, files->Refused());
+    if (scene && !mended.Message().empty()) throw EConvertError(path, mended.Message());
     if (!scene) {
         const std::string error = WithoutTrailingSpace(importer.GetErrorString());
         // assimp catches the failed allocation and gives its name.

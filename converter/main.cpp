@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
     TProgressLine progress(!line.Quiet);
     const auto notice = [&](const std::string& text) {
         progress.Clear();
-        if (!line.Quiet) std::fprintf(stderr, "%s\n", text.c_str());
+        if (!line.Quiet) std::fprintf(stderr, "%s\n", convert::Printable(text).c_str());
     };
     try {
         const convert::TSummary summary = convert::Convert(line.Settings, std::ref(progress), notice);
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
         return kFailed;
     } catch (const std::bad_alloc&) {
         progress.Clear();
-        std::fprintf(stderr, "spinview-convert: %s: out of memory\n", line.Settings.Input.c_str());
+        std::fprintf(stderr, "spinview-convert: %s: out of memory\n", convert::Printable(line.Settings.Input).c_str());
         return kFailed;
     }
 

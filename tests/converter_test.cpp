@@ -624,17 +624,64 @@ TEST(Output, FailedWriteKeepsTheOldFiles) {
     EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"man"}));
 }
 
-TEST(Output, FailedRenameSaysWhatWasAlreadyReplaced) {
+TEST(Output, FailedReplacementPutsBackEveryFileItReplaced) {
     TempFolder folder;
-    std::filesystem::create_directories(folder.Path() / "man" / "in-the-way");
+    folder.Write("textyr1.bmp", "old");
+    std::filesystem::create_directories(folder.Path() / "man");
+    folder.Write("man/inside", "kept");
     try {
-        WriteFilesAtomically(folder.Path(), {{"textyr1.bmp", "bitmap"}, {"man", "new"}});
+        WriteFilesAtomically(folder.Path(), {{"textyr1.bmp", "bitmap"}, {"textyr2.bmp", "new"}, {"man", "new"}});
         FAIL() << "a folder in place of man was replaced";
     } catch (const EConvertError& error) {
         EXPECT_EQ(error.File, (folder.Path() / "man").string());
-        EXPECT_NE(std::string(error.what()).find("already replaced: textyr1.bmp"), std::string::npos) << error.what();
+        EXPECT_STREQ(error.what(), "cannot replace: Is a directory");
     }
     EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"man", "textyr1.bmp"}));
+    EXPECT_EQ(Read(folder.Path() / "textyr1.bmp"), "old");
+    EXPECT_EQ(Read(folder.Path() / "man" / "inside"), "kept");
+}
+
+TEST(Output, ReplacesALinkItselfNotWhatItNames) {
+    TempFolder folder;
+    folder.Write("elsewhere.bmp", "theirs");
+    std::filesystem::create_symlink(folder.Path() / "elsewhere.bmp", folder.Path() / "textyr1.bmp");
+    std::filesystem::create_symlink(folder.Path() / "nowhere.bmp", folder.Path() / "textyr2.bmp");
+    WriteFilesAtomically(folder.Path(), {{"textyr1.bmp", "one"}, {"textyr2.bmp", "two"}});
+    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"elsewhere.bmp", "textyr1.bmp", "textyr2.bmp"}));
+    EXPECT_EQ(Read(folder.Path() / "elsewhere.bmp"), "theirs");
+    for (const char* name : {"textyr1.bmp", "textyr2.bmp"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(folder.Path() / name))) << name;
+    EXPECT_EQ(Read(folder.Path() / "textyr2.bmp"), "two");
+}
+
+struct PrintableCase {
+    const char* name;
+    std::string text;
+    std::string shown;
+};
+
+class Printable : public testing::TestWithParam<PrintableCase> {};
+
+TEST_P(Printable, EscapesWhatATerminalWouldActOn) {
+    EXPECT_EQ(convert::Printable(GetParam().text), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Convert, Printable,
+    testing::Values(PrintableCase{"Plain", "models/box (2).obj: is empty", "models/box (2).obj: is empty"},
+                    PrintableCase{"NonAscii", "модели/Würfel €𝄞.obj", "модели/Würfel €𝄞.obj"},
+                    PrintableCase{"LineBreaksAndTab", "a\nb\r\tc", "a\\nb\\r\\tc"},
+                    PrintableCase{"TerminalControls", std::string("\x1b[31m\0\x7f", 7), "\\x1b[31m\\x00\\x7f"},
+                    PrintableCase{"EightBitControl", "\xc2\x9b" "2J\xc2\xa0", "\\xc2\\x9b" "2J\xc2\xa0"},
+                    PrintableCase{"NotUtf8", "\xff\x80\xc0\xaf\xed\xa0\x80", "\\xff\\x80\\xc0\\xaf\\xed\\xa0\\x80"},
+                    PrintableCase{"CutShort", "box\xe2\x82", "box\\xe2\\x82"}),
+    CaseName());
+
+TEST(Messages, ShowANameWithALineBreakOnOneLine) {
+    EXPECT_EQ(ErrorLine(EConvertError("in\nput.off", "is empty")), "spinview-convert: in\\nput.off: is empty");
+    TSummary summary;
+    summary.MeshFile = "out\n/man";
+    EXPECT_EQ(SummaryLine(summary), "out\\n/man: 0 vertices, 0 triangles");
 }
 
 // ---------------------------------------------------------------------------
@@ -675,14 +722,35 @@ TEST(Conversion, KeepsBitmapsThatAreThereAndTurnsAnInsideOutModel) {
     settings.Input = folder.Write("inward.obj", inward).string();
     settings.OutputDir = folder.Path().string();
     folder.Write("textyr2.bmp", "mine");
+    // A link to nowhere is no bitmap the viewer can read.
+    std::filesystem::create_symlink(folder.Path() / "gone.bmp", folder.Path() / "textyr1.bmp");
     std::vector<std::string> notices;
     const TSummary summary = Convert(settings, nullptr, [&](const std::string& line) { notices.push_back(line); });
     EXPECT_TRUE(summary.TurnedOut);
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_NE(notices[0].find("right side out"), std::string::npos);
     EXPECT_EQ(Read(folder.Path() / "textyr2.bmp"), "mine");
-    EXPECT_TRUE(std::filesystem::exists(folder.Path() / "textyr1.bmp"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(folder.Path() / "textyr1.bmp")));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "gone.bmp"));
 }
+
+// One triangle, placed by a node whose matrix holds a NaN.
+const char* const kNotANumberTransformDae = R"(<?xml version="1.0" encoding="utf-8"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+  <library_geometries><geometry id="g"><mesh>
+    <source id="p"><float_array id="a" count="9">0 0 0 1 0 0 0 1 0</float_array>
+      <technique_common><accessor source="#a" count="3" stride="3">
+        <param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/>
+      </accessor></technique_common></source>
+    <vertices id="v"><input semantic="POSITION" source="#p"/></vertices>
+    <triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2</p></triangles>
+  </mesh></geometry></library_geometries>
+  <library_visual_scenes><visual_scene id="s">
+    <node id="n"><matrix>nan 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</matrix><instance_geometry url="#g"/></node>
+  </visual_scene></library_visual_scenes>
+  <scene><instance_visual_scene url="#s"/></scene>
+</COLLADA>
+)";
 
 enum class Made { Nothing, File, Folder };
 
@@ -691,6 +759,7 @@ struct BadInput {
     Made made;
     std::string content;
     std::string reason;  // "{input}" stands for the input's path
+    std::string extension = "obj";
 };
 
 class ConversionRefuses : public testing::TestWithParam<BadInput> {};
@@ -700,7 +769,8 @@ TEST_P(ConversionRefuses, WithOneLineNamingTheFileAndWritesNothing) {
     TempFolder folder;
     TSettings settings;
     // The reader picks its format by the name's ending.
-    settings.Input = (folder.Path() / (std::string(c.name) == "Unsupported" ? "input.xyz" : "input.obj")).string();
+    const std::string extension = std::string(c.name) == "Unsupported" ? "xyz" : c.extension;
+    settings.Input = (folder.Path() / ("input." + extension)).string();
     if (c.made == Made::File) folder.Write(std::filesystem::path(settings.Input).filename(), c.content);
     if (c.made == Made::Folder) std::filesystem::create_directory(settings.Input);
     settings.OutputDir = (folder.Path() / "out").string();
@@ -729,7 +799,14 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInput{"InfiniteCoordinate", Made::File, "v 1e39 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
                              "the model has coordinates that are not finite numbers"},
                     BadInput{"OnlyDegenerate", Made::File, "v 1 1 1\nv 1 1 1\nv 1 1 1\nf 1 2 3\n",
-                             "the model holds only degenerate triangles"}),
+                             "the model holds only degenerate triangles"},
+                    // Faults a reader or the weld would hide.
+                    BadInput{"NotANumber", Made::File, "v nan nan nan\nv nan nan nan\nv nan nan nan\nf 1 2 3\n",
+                             "the model has coordinates that are not finite numbers"},
+                    BadInput{"NotANumberInANodesTransform", Made::File, kNotANumberTransformDae,
+                             "the model has coordinates that are not finite numbers", "dae"},
+                    BadInput{"FaceIndexTheReaderMends", Made::File, "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 9\n",
+                             "OFF: Vertex index is out of range", "off"}),
     CaseName());
 
 }  // namespace

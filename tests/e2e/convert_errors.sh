@@ -157,6 +157,62 @@ late="reading it took longer than the 11 seconds allowed for a file this size"
 ! kill -0 "$reader" 2>/dev/null || fail "the stopped reader was left"
 [ ! -e "$WORK/stopped" ] || fail "the run with the stopped reader wrote something"
 
+# Faults a reader mends or the weld hides: a face naming a vertex the file
+# lacks, which assimp points at another one, and NaN corners, equal bits
+# that would weld into a degenerate triangle, from the file or a node's
+# transform.
+printf 'OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 9\n' >"$WORK/mended.off"
+printf 'v nan nan nan\nv nan nan nan\nv nan nan nan\nf 1 2 3\n' >"$WORK/nan.obj"
+sed 's|<node id="Box" name="Box">|&<matrix>nan 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</matrix>|' \
+    "$MODELS/Collada/cube_triangulate.dae" >"$WORK/nan-transform.dae"
+expect_refused "$WORK/mended.off" "OFF: Vertex index is out of range"
+expect_refused "$WORK/nan.obj" "the model has coordinates that are not finite numbers"
+expect_refused "$WORK/nan-transform.dae" "the model has coordinates that are not finite numbers"
+
+# Names with a line feed or bytes that are not UTF-8 stay on the one line,
+# escaped; other characters show as they are.
+for name in $'line\nfeed.off:line\\nfeed.off' $'not\xffutf8.off:not\\xffutf8.off' 'модель €.off:модель €.off'; do
+    : >"$WORK/${name%%:*}"
+    status=$(run_converter "$WORK/${name%%:*}" "$WORK/refused")
+    [ "$status" -eq 1 ] && [ "$(wc -l <"$WORK/err")" -eq 1 ] &&
+        [ "$(cat "$WORK/err")" = "spinview-convert: $WORK/${name#*:}: is empty" ] ||
+        fail "the name ${name#*:}: status $status, '$(cat "$WORK/err")'"
+done
+
+# A folder the run cannot finish leaves it exactly as it was, bitmaps that
+# would have been new or replaced too: in place of man a folder, or a man
+# of another user's in a folder only owners may rename in.
+# What DIR holds: names, sizes, times and owners.
+folder_listing() { (cd "$1" && find . -mindepth 1 -exec stat -c '%n %s %Y %U' {} + | sort); }
+# expect_folder_kept DIR STATUS REASON: the run ended with STATUS, said
+# REASON about DIR/man, and DIR is as $WORK/before lists it.
+expect_folder_kept() {
+    [ "$2" -eq 1 ] && [ "$(cat "$WORK/err")" = "spinview-convert: $1/man: $3" ] ||
+        fail "$1: status $2, '$(cat "$WORK/err")'"
+    folder_listing "$1" | diff "$WORK/before" - >&2 || fail "$1 changed"
+    [ "$(cat "$1/textyr1.bmp")" = old ] || fail "$1: textyr1.bmp was not put back"
+}
+dir="$WORK/man-folder"
+mkdir -p "$dir/man"
+echo mine >"$dir/man/inside"
+echo old >"$dir/textyr1.bmp"
+folder_listing "$dir" >"$WORK/before"
+status=$(run_converter --texture1 "$MODELS/3DS/test.png" "$MODELS/OBJ/box.obj" "$dir")
+expect_folder_kept "$dir" "$status" "cannot replace: Is a directory"
+if [ "$(id -u)" -eq 0 ]; then
+    dir="$WORK/sticky"
+    mkdir -m 1777 "$dir"
+    chmod o+x "$WORK"
+    echo old >"$dir/man"
+    echo old >"$dir/textyr1.bmp"
+    chown nobody "$dir/textyr1.bmp"
+    folder_listing "$dir" >"$WORK/before"
+    status=0
+    setpriv --reuid=nobody --regid=nogroup --clear-groups "$CONVERTER" --texture1 "$MODELS/3DS/test.png" \
+        "$MODELS/OBJ/box.obj" "$dir" >"$WORK/out" 2>"$WORK/err" || status=$?
+    expect_folder_kept "$dir" "$status" "cannot replace: Operation not permitted"
+fi
+
 # Usage errors.
 box="$MODELS/OBJ/box.obj $WORK/usage"
 for usage in "" "--up w $box" "--max-vertices 65537 $box" "--no-fit --radius 2 $box" "--radius inf $box" \

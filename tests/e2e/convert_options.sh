@@ -16,6 +16,15 @@ convert_model Collada/duck.dae "$dir"
 [ "$(head -n 1 "$dir/man")" -gt 8 ] || fail "the existing mesh was not replaced"
 [ -z "$(find "$dir" -name '.*')" ] || fail "temporary files are left: $(ls -A "$dir")"
 
+# A bitmap the viewer cannot open counts as missing: a link to nowhere is
+# replaced by the bundled sphere map itself, not written through.
+dir=$(mktemp -d "$WORK/dangling.XXXX")
+ln -s "$WORK/nowhere.bmp" "$dir/textyr1.bmp"
+convert_model OBJ/box.obj "$dir"
+[ ! -L "$dir/textyr1.bmp" ] && cmp -s "$dir/textyr1.bmp" "$SAMPLE/textyr1.bmp" && [ ! -e "$WORK/nowhere.bmp" ] ||
+    fail "the link to nowhere: $(ls -l "$dir/textyr1.bmp")"
+show "$dir" "$dir/shown.png"
+
 # Images of any size become power-of-two bitmaps the viewer takes: 512 x 512
 # stays, 249 x 250 becomes 256 x 256.
 dir=$(mktemp -d "$WORK/textures.XXXX")

@@ -57,7 +57,12 @@ public:
     std::string File;
 };
 
-// "spinview-convert: FILE: REASON".
+// text as one line safe to print: control characters (\n, \t, \r, \xHH)
+// and bytes that are not UTF-8 (\xHH) as escapes, every other character,
+// non-ASCII ones too, as it is.
+std::string Printable(std::string_view text);
+
+// "spinview-convert: FILE: REASON", printable.
 std::string ErrorLine(const EConvertError& error);
 
 // Called now and then during long work: what is being done and how far,
@@ -183,12 +188,15 @@ struct TOutputFile {
 };
 
 // Creates the folder when missing, writes each file to a temporary file of
-// its own in it and renames them all into place, so that a failed or
-// interrupted run leaves every existing file whole. Throws EConvertError.
+// its own in it and swaps them all into place, putting back what it
+// replaced when one cannot be, so that a failed or interrupted run leaves
+// the folder's files as they were: all are written or none. A link in
+// place of a file is replaced itself. Throws EConvertError.
 void WriteFilesAtomically(const std::filesystem::path& folder, const std::vector<TOutputFile>& files);
 
 // Removes the temporary files of WriteFilesAtomically when the program is
-// interrupted (SIGINT, SIGTERM, SIGHUP), then ends it as the signal would.
+// interrupted (SIGINT, SIGTERM, SIGHUP), then ends it as the signal would;
+// while the files are swapped into place, once that has ended.
 void RemoveTemporaryFilesOnInterrupt();
 
 struct TSettings {
@@ -212,7 +220,7 @@ struct TSummary {
     std::optional<TSimplifyReport> Simplified;
 };
 
-// The one line said on success.
+// The one line said on success, printable.
 std::string SummaryLine(const TSummary& summary);
 
 // An imported model's mesh made ready for the viewer as the settings say:
