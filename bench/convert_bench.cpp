@@ -81,6 +81,7 @@ BENCHMARK(Convert_Simplify)->Unit(benchmark::kMillisecond)->MinTime(2);
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> status = convert::ServeAsReader(argc, argv)) return *status;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     char pattern[] = "/tmp/spinview-convert-bench-XXXXXX";

@@ -1,6 +1,8 @@
 // Reading a model through assimp and flattening its node tree into one mesh.
 #include <algorithm>
 #include <assimp/DefaultLogger.hpp>
+#include <assimp/IOStream.hpp>
+#include <assimp/IOSystem.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/Logger.hpp>
 #include <assimp/ProgressHandler.hpp>
@@ -9,13 +11,14 @@
 #include <assimp/scene.h>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "ReadModel.h"
+#include "ReaderFiles.h"
 
 namespace convert {
 
@@ -32,6 +35,70 @@ public:
 
 private:
     const TProgress& progress_;
+};
+
+// One file assimp reads, through the C library's buffering as assimp's own
+// streams do.
+class TFileStream final : public Assimp::IOStream {
+public:
+    TFileStream(std::FILE* file, std::uint64_t size) : file_(file), size_(size) {}
+    ~TFileStream() override { std::fclose(file_); }
+    std::size_t Read(void* buffer, std::size_t size, std::size_t count) override {
+        return size == 0 || count == 0 ? 0 : std::fread(buffer, size, count, file_);
+    }
+    std::size_t Write(const void*, std::size_t, std::size_t) override { return 0; }
+    aiReturn Seek(std::size_t offset, aiOrigin origin) override {
+        const int whence = origin == aiOrigin_SET ? SEEK_SET : origin == aiOrigin_CUR ? SEEK_CUR : SEEK_END;
+        // Backward moves come as offsets wrapped around.
+        return ::fseeko(file_, static_cast<off_t>(offset), whence) == 0 ? aiReturn_SUCCESS : aiReturn_FAILURE;
+    }
+    std::size_t Tell() const override { return static_cast<std::size_t>(::ftello(file_)); }
+    std::size_t FileSize() const override { return static_cast<std::size_t>(size_); }
+    void Flush() override {}
+
+private:
+    std::FILE* file_;
+    std::uint64_t size_;
+};
+
+// Every file assimp opens, the model and whatever it names (an OBJ's
+// materials, a glTF's buffers and images), goes through the one gate that
+// opens regular files only and counts them in the budgets. assimp passes
+// over a file it cannot open or gives a reason of its own, so the first
+// refusal is kept to end the reading with.
+class TGatedFiles final : public Assimp::IOSystem {
+public:
+    explicit TGatedFiles(TReaderLimits& limits) : limits_(limits) {}
+
+    // Whether the name leads anywhere; Open decides whether it may be read.
+    bool Exists(const char* path) const override {
+        struct stat info {};
+        return ::lstat(path, &info) == 0;
+    }
+    char getOsSeparator() const override { return '/'; }
+    Assimp::IOStream* Open(const char* path, const char* mode) override {
+        if (std::strpbrk(mode, "wa+")) return nullptr;
+        std::variant<TOpenedFile, TOpenRefusal> opened = OpenRegularFile(path);
+        if (TOpenRefusal* refusal = std::get_if<TOpenRefusal>(&opened)) {
+            if (refusal->Refused && refused_.empty())
+                refused_ = std::string("its file ") + path + " " + refusal->Reason;
+            return nullptr;
+        }
+        TOpenedFile& file = std::get<TOpenedFile>(opened);
+        limits_.Count(file);
+        std::FILE* stream = ::fdopen(file.File.Get(), "rb");
+        if (!stream) return nullptr;
+        file.File.Release();
+        return new TFileStream(stream, file.Size);
+    }
+    void Close(Assimp::IOStream* stream) override { delete stream; }
+
+    // Why a file was refused; empty when none was.
+    const std::string& Refused() const { return refused_; }
+
+private:
+    TReaderLimits& limits_;
+    std::string refused_;
 };
 
 // Some readers mend a face that names a vertex the file does not have by
@@ -215,19 +282,21 @@ std::optional<TFrame> DeclaredFrame(const aiMetadata* metadata) {
 
 }  // namespace
 
-std::uint64_t CheckInputFile(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) throw EConvertError(path, std::strerror(errno));
-    if (S_ISDIR(info.st_mode)) throw EConvertError(path, "is a folder, not a model file");
-    // A device or pipe could be read without end.
-    if (!S_ISREG(info.st_mode)) throw EConvertError(path, "is not a regular file");
-    if (::access(path.c_str(), R_OK) != 0) throw EConvertError(path, std::strerror(errno));
-    if (info.st_size == 0) throw EConvertError(path, "is empty");
-    return static_cast<std::uint64_t>(info.st_size);
+void CheckInputFile(const std::string& path, TReaderLimits& limits) {
+    std::variant<TOpenedFile, TOpenRefusal> opened = OpenRegularFile(path);
+    if (const TOpenRefusal* refusal = std::get_if<TOpenRefusal>(&opened))
+        throw EConvertError(path, refusal->Folder ? "is a folder, not a model file" : refusal->Reason);
+    const TOpenedFile& file = std::get<TOpenedFile>(opened);
+    if (file.Size == 0) throw EConvertError(path, "is empty");
+    limits.Count(file);
 }
 
-TImport ReadModel(const std::string& path, const TProgress& progress) {
+TImport ReadModel(const std::string& path, TReaderLimits& limits, const TProgress& progress) {
+    CheckInputFile(path, limits);
     Assimp::Importer importer;
+    // The importer owns and deletes its file system too.
+    auto* files = new TGatedFiles(limits);
+    importer.SetIOHandler(files);
     // Without this, a scene of bones alone comes with made-up meshes.
     importer.SetPropertyBool(AI_CONFIG_IMPORT_NO_SKELETON_MESHES, true);
     // The importer owns and deletes its handler.
@@ -236,6 +305,7 @@ TImport ReadModel(const std::string& path, const TProgress& progress) {
     // read here (lights, materials); what is read is checked.
     const TMendedIndexWatch mended;
     const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate);
+    if (!files->Refused().empty()) throw EConvertError(path, files->Refused());
     if (scene && !mended.Message().empty()) throw EConvertError(path, mended.Message());
     if (!scene) {
         const std::string error = WithoutTrailingSpace(importer.GetErrorString());

@@ -1,183 +1,270 @@
-// Reading a model in a child process. assimp is built with its assertions,
+// Reading in a process of its own. assimp is built with its assertions,
 // which end the process on some broken files; some files make it take
-// gigabytes, and some cut-short ones make it loop for ever. The child runs
-// within a memory and a processor-time budget, and whatever becomes of it,
-// this process reports one line and goes on to clean up.
+// gigabytes, and some cut-short ones make it loop for ever; a FIFO or a
+// device named by a model could make it wait for ever. The reader is a
+// fresh start of this same program, never a copy of this process, whose
+// threads (Qt's among them) may hold locks a copy would wait on. It runs
+// within a memory and a processor-time budget, and this process stops it
+// at a wall-clock deadline: whatever becomes of it, this process reports
+// one line and goes on to clean up.
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <new>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "ReadModel.h"
+#include "ReaderChannel.h"
+
+extern char** environ;
 
 namespace convert {
 
 namespace {
 
-// What the child sends, each a type byte and its fields: progress as a
-// float, an error as a length and its text, or the model.
-constexpr char kProgress = 'P';
-constexpr char kError = 'E';
-constexpr char kModel = 'M';
-constexpr std::uint32_t kMaxErrorLength = 4096;
+using Clock = std::chrono::steady_clock;
 
-struct TModelHeader {
-    std::uint64_t Vertices;
-    std::uint64_t Triangles;
-    std::int32_t HasFrame, UpIndex, UpSign, FrontIndex, FrontSign;
-};
-
-// Memory the child may take: what assimp needs for any sensible file of
-// this size, and never more than the machine has. The memory checker's
-// shadow needs terabytes of address space, so its builds run without.
-constexpr std::uint64_t kBaseBudget = std::uint64_t{1} << 30;
-constexpr std::uint64_t kBudgetPerFileByte = 32;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
-std::uint64_t MemoryBudget(std::uint64_t fileSize) {
-    const std::uint64_t physical =
-        static_cast<std::uint64_t>(::sysconf(_SC_PHYS_PAGES)) * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-    const std::uint64_t wanted = fileSize > (UINT64_MAX - kBaseBudget) / kBudgetPerFileByte
-                                     ? UINT64_MAX
-                                     : kBaseBudget + fileSize * kBudgetPerFileByte;
-    return physical > 0 ? std::min(wanted, physical) : wanted;
-}
-
-// Processor time the child may take: assimp reads well over a megabyte a
-// second, so this is ample for any file it can read at all.
-constexpr std::uint64_t kBaseSeconds = 10;
-constexpr std::uint64_t kSecondsPerMebibyte = 1;
-
-std::uint64_t TimeBudget(std::uint64_t fileSize) { return kBaseSeconds + (fileSize >> 20) * kSecondsPerMebibyte; }
+// A deadline the clock can hold: some thirty years.
+constexpr std::uint64_t kLongest = 1'000'000'000;
 
 std::string Mebibytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
-// The child's side. A failed write means the parent is gone: nothing is
-// left to tell.
-void Send(int fd, const void* data, std::size_t size) {
-    const char* at = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t written = ::write(fd, at, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) ::_exit(1);
-        at += written;
-        size -= static_cast<std::size_t>(written);
-    }
-}
+// ---------------------------------------------------------------------------
+// The reader's side
 
-void SendError(int fd, const std::string& reason) {
-    const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(reason.size(), kMaxErrorLength));
-    Send(fd, &kError, 1);
-    Send(fd, &length, sizeof length);
-    Send(fd, reason.data(), length);
-}
-
+// The model: counts of vertices and triangles, then the declared frame
+// (whether there is one, the up axis and sign, the front axis and sign),
+// then the positions and the corners.
 void SendModel(int fd, const TImport& model) {
-    TModelHeader header{model.Mesh.Positions.size(), model.Mesh.Triangles.size(), 0, 0, 0, 0, 0};
-    if (const std::optional<TFrame>& frame = model.DeclaredFrame) {
-        header.HasFrame = 1;
-        header.UpIndex = frame->Up.Index;
-        header.UpSign = frame->Up.Sign;
-        header.FrontIndex = frame->Front.Index;
-        header.FrontSign = frame->Front.Sign;
-    }
-    Send(fd, &kModel, 1);
-    Send(fd, &header, sizeof header);
-    Send(fd, model.Mesh.Positions.data(), model.Mesh.Positions.size() * sizeof(TPosition));
-    Send(fd, model.Mesh.Triangles.data(), model.Mesh.Triangles.size() * sizeof(TTriangle));
+    std::string fields;
+    PutField<std::uint64_t>(fields, model.Mesh.Positions.size());
+    PutField<std::uint64_t>(fields, model.Mesh.Triangles.size());
+    const std::optional<TFrame>& frame = model.DeclaredFrame;
+    for (const std::int32_t value : {frame ? 1 : 0, frame ? frame->Up.Index : 0, frame ? frame->Up.Sign : 0,
+                                     frame ? frame->Front.Index : 0, frame ? frame->Front.Sign : 0})
+        PutField(fields, value);
+    const auto bytes = [](const auto& items) {
+        return std::string_view(reinterpret_cast<const char*>(items.data()), items.size() * sizeof items[0]);
+    };
+    SendMessage(fd, kModel, fields, bytes(model.Mesh.Positions), bytes(model.Mesh.Triangles));
 }
 
-[[noreturn]] void RunChild(const std::string& path, std::uint64_t fileSize, int fd, pid_t parent) {
-    // Ends with this program, however that ends.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent) ::_exit(1);
-    // What assimp prints as it fails (its assertions) would come between
-    // the lines of this program: the pipe says all there is to say.
-    if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) {
-        ::dup2(null, STDOUT_FILENO);
-        ::dup2(null, STDERR_FILENO);
-        ::close(null);
-    }
-    const std::uint64_t budget = MemoryBudget(fileSize);
-    if (!kAddressSanitizer) {
-        const rlimit memory{budget, budget};
-        ::setrlimit(RLIMIT_AS, &memory);
-    }
-    // The soft limit raises SIGXCPU, which ends the child.
-    const rlimit time{TimeBudget(fileSize), TimeBudget(fileSize) + 1};
-    ::setrlimit(RLIMIT_CPU, &time);
+void SendTexture(int fd, const TTexturePixels& texture) {
+    std::string fields;
+    PutField(fields, texture.Width);
+    PutField(fields, texture.Height);
+    SendMessage(fd, kTexture, fields, texture.Rows, {});
+}
+
+// Reads the request on standard input; nothing when it is malformed or
+// the caller has gone.
+std::optional<TReaderRequest> ReceiveRequest() {
+    const auto read = [](void* data, std::size_t size) {
+        char* at = static_cast<char*>(data);
+        while (size > 0) {
+            const ssize_t got = ::read(STDIN_FILENO, at, size);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            at += got;
+            size -= static_cast<std::size_t>(got);
+        }
+        return true;
+    };
+    char kind = 0;
+    std::uint64_t length = 0;
+    if (!read(&kind, 1) || !read(&length, sizeof length) || length > kMaxRequest) return std::nullopt;
+    std::string bytes(length, '\0');
+    if (!read(bytes.data(), length)) return std::nullopt;
+    return DecodeRequest(kind, bytes);
+}
+
+int Serve(const TReaderRequest& request) {
+    // One heap for all threads: each further one reserves 64 MiB of address
+    // space, which the memory limit counts as if it were used.
+    ::mallopt(M_ARENA_MAX, 1);
+    const int replies = STDOUT_FILENO;
+    TReaderLimits limits(request.Budget, replies);
     try {
-        const TImport model = ReadModel(path, [fd](std::string_view, double fraction) {
-            const float value = static_cast<float>(fraction);
-            Send(fd, &kProgress, 1);
-            Send(fd, &value, sizeof value);
-        });
-        SendModel(fd, model);
+        if (request.Kind == kReadTexture) {
+            SendTexture(replies, ReadTexture(request.Path, limits));
+        } else {
+            SendModel(replies, ReadModel(request.Path, limits, [replies](std::string_view, double fraction) {
+                std::string message;
+                PutField(message, static_cast<float>(fraction));
+                SendMessage(replies, kProgress, message);
+            }));
+        }
     } catch (const EConvertError& error) {
-        SendError(fd, error.what());
+        SendMessage(replies, kError, std::string_view(error.what()).substr(0, kMaxErrorLength));
     } catch (const std::bad_alloc&) {
-        SendError(fd,
-                  "reading it needs more than the " + Mebibytes(budget) + " of memory allowed for a file this size");
+        const char* const whose =
+            limits.HeldBelowBudget() ? "the inherited address-space limit allows" : "allowed for a file this size";
+        SendMessage(replies, kError,
+                    "reading it needs more than the " + Mebibytes(limits.Memory()) + " of memory " + whose);
     } catch (const std::exception& error) {
-        SendError(fd, error.what());
+        SendMessage(replies, kError, std::string_view(error.what()).substr(0, kMaxErrorLength));
     }
-    // No exit handlers or stream flushes: they belong to the parent.
-    ::_exit(0);
+    return 0;
 }
 
-// The parent's side: the child, killed and reaped at the latest when this
-// goes out of scope.
-class TChild {
+// ---------------------------------------------------------------------------
+// The converter's side
+
+// The reader process, killed and reaped at the latest when this goes out
+// of scope.
+class TReaderProcess {
 public:
-    TChild(pid_t pid, int fd, std::string path, std::uint64_t fileSize)
-        : pid_(pid), fd_(fd), path_(std::move(path)), fileSize_(fileSize) {}
-    ~TChild() {
-        ::close(fd_);
+    explicit TReaderProcess(const TReaderRequest& request) : path_(request.Path), budget_(request.Budget) {
+        int requests[2], replies[2];
+        if (::pipe2(requests, O_CLOEXEC) != 0) Fail();
+        requests_ = TDescriptor(requests[1]);
+        const TDescriptor requestEnd(requests[0]);
+        if (::pipe2(replies, O_CLOEXEC) != 0) Fail();
+        replies_ = TDescriptor(replies[0]);
+        const TDescriptor replyEnd(replies[1]);
+        Spawn(requestEnd.Get(), replyEnd.Get());
+        start_ = Clock::now();
+        deadline_ = start_ + std::chrono::seconds(DeadlineSeconds(budget_, 0));
+        SendRequest(request);
+    }
+    ~TReaderProcess() {
         if (pid_ > 0) {
             ::kill(pid_, SIGKILL);
             Reap();
         }
     }
-    TChild(const TChild&) = delete;
-    TChild& operator=(const TChild&) = delete;
+    TReaderProcess(const TReaderProcess&) = delete;
+    TReaderProcess& operator=(const TReaderProcess&) = delete;
 
-    TImport Receive(const TProgress& progress) {
-        for (char type = 0; Read(&type, 1);) {
-            if (type == kProgress) {
-                float fraction = 0;
-                Expect(Read(&fraction, sizeof fraction));
-                if (progress) progress("reading", fraction);
-            } else if (type == kError) {
-                std::uint32_t length = 0;
-                Expect(Read(&length, sizeof length) && length <= kMaxErrorLength);
+    // Passes progress on and follows the budget until the reader sends its
+    // result: that message's length, its bytes to be read with Read.
+    // Throws the reader's error, or why it sent none.
+    std::uint64_t AwaitResult(char type, const TProgress& progress) {
+        for (;;) {
+            char kind = 0;
+            std::uint64_t length = 0;
+            Expect(Read(&kind, 1) && Read(&length, sizeof length));
+            if (kind == type) return length;
+            if (kind == kError) {
+                Expect(length <= kMaxErrorLength);
                 std::string reason(length, '\0');
                 Expect(Read(reason.data(), length));
                 throw EConvertError(path_, reason);
+            }
+            std::uint64_t fields[3] = {};
+            const bool known = (kind == kProgress && length == sizeof(float)) ||
+                               (kind == kBudget && length == sizeof fields);
+            Expect(known && Read(fields, length));
+            if (kind == kProgress) {
+                float fraction = 0;
+                std::memcpy(&fraction, fields, sizeof fraction);
+                if (progress && fraction >= 0 && fraction <= 1) progress("reading", fraction);
             } else {
-                Expect(type == kModel);
-                return ReceiveModel();
+                counted_ = fields[0];
+                seconds_ = fields[2];
+                deadline_ = start_ + std::chrono::seconds(std::min(DeadlineSeconds(budget_, counted_), kLongest));
             }
         }
-        throw EConvertError(path_, Ending());
     }
 
+    // Fills data from the result, or throws why it cannot.
+    void ReadResult(void* data, std::size_t size) { Expect(Read(data, size)); }
+
+    // Throws that the reader sent something it should not have.
+    [[noreturn]] void Malformed() { throw EConvertError(path_, Ending()); }
+
 private:
+    [[noreturn]] void Fail() const { throw EConvertError(path_, std::string("cannot read: ") + std::strerror(errno)); }
+
+    void Spawn(int requests, int replies) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, requests, STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, replies, STDOUT_FILENO);
+        // What the readers print as they fail (assimp's assertions, Qt's
+        // warnings) would come between this program's lines: the pipe says
+        // all there is to say.
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+        // Signals as a fresh program has them, whatever this process
+        // blocks or ignores: SIGXCPU must end the reader.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t none, all;
+        sigemptyset(&none);
+        sigfillset(&all);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setsigdefault(&attributes, &all);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        std::string name = "spinview-convert", mode(kReaderArgument);
+        char* arguments[] = {name.data(), mode.data(), nullptr};
+        // The running program's own file, even if its name has changed.
+        const int error = ::posix_spawn(&pid_, "/proc/self/exe", &actions, &attributes, arguments, environ);
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&actions);
+        if (error != 0) {
+            pid_ = 0;
+            throw EConvertError(path_, std::string("cannot start the reader: ") + std::strerror(error));
+        }
+    }
+
+    // A reader that has ended leaves the request's pipe without a reader:
+    // writing to it must fail, not end this program with SIGPIPE.
+    void SendRequest(const TReaderRequest& request) {
+        const std::string fields = EncodeRequest(request);
+        const std::string bytes = MessageHead(request.Kind, fields.size()) + fields;
+        sigset_t pipe, saved;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, &saved);
+        ::fcntl(requests_.Get(), F_SETFL, O_NONBLOCK);
+        std::string_view left = bytes;
+        bool broken = false;
+        while (!left.empty() && !broken) {
+            if (!Wait(requests_.Get(), POLLOUT)) break;
+            const ssize_t written = ::write(requests_.Get(), left.data(), left.size());
+            if (written > 0) left.remove_prefix(static_cast<std::size_t>(written));
+            broken = written < 0 && errno != EINTR && errno != EAGAIN;
+        }
+        if (broken) {
+            const timespec now{};
+            while (sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+        requests_ = TDescriptor();
+        // A reader that did not take its request says why in its ending.
+        if (!left.empty() && !broken) throw EConvertError(path_, Ending());
+    }
+
+    // Waits until fd is ready for events or the deadline has passed.
+    bool Wait(int fd, short events) {
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+            if (left <= 0) {
+                late_ = true;
+                return false;
+            }
+            pollfd entry{fd, events, 0};
+            const int ready = ::poll(&entry, 1, static_cast<int>(std::min<long long>(left, 1000 * 1000)));
+            if (ready > 0) return true;
+            if (ready < 0 && errno != EINTR) return false;
+        }
+    }
+
     bool Read(void* data, std::size_t size) {
         char* at = static_cast<char*>(data);
         while (size > 0) {
-            const ssize_t got = ::read(fd_, at, size);
+            if (!Wait(replies_.Get(), POLLIN)) return false;
+            const ssize_t got = ::read(replies_.Get(), at, size);
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) {
                 ended_ = true;
@@ -193,30 +280,6 @@ private:
         if (!ok) throw EConvertError(path_, Ending());
     }
 
-    // The child parsed a hostile file: its counts and corners are checked
-    // like any input before they size an allocation or index an array.
-    TImport ReceiveModel() {
-        TModelHeader header{};
-        Expect(Read(&header, sizeof header) && header.Vertices <= kMaxImportedVertices &&
-               header.Triangles <= kMaxImportedTriangles);
-        TImport model;
-        model.Mesh.Positions.resize(header.Vertices);
-        model.Mesh.Triangles.resize(header.Triangles);
-        Expect(Read(model.Mesh.Positions.data(), header.Vertices * sizeof(TPosition)));
-        Expect(Read(model.Mesh.Triangles.data(), header.Triangles * sizeof(TTriangle)));
-        for (const TTriangle& triangle : model.Mesh.Triangles)
-            for (const std::uint32_t corner : triangle) Expect(corner < header.Vertices);
-        if (header.HasFrame) {
-            const auto valid = [](std::int32_t index, std::int32_t sign) {
-                return index >= 0 && index <= 2 && (sign == 1 || sign == -1);
-            };
-            Expect(valid(header.UpIndex, header.UpSign) && valid(header.FrontIndex, header.FrontSign) &&
-                   header.UpIndex != header.FrontIndex);
-            model.DeclaredFrame = TFrame{{header.UpIndex, header.UpSign}, {header.FrontIndex, header.FrontSign}};
-        }
-        return model;
-    }
-
     int Reap() {
         int status = 0;
         while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
@@ -225,49 +288,98 @@ private:
         return status;
     }
 
-    // Why the child sent no model; it is ended first if it still runs.
+    // Why the reader sent no result. It is ended first: one that closed
+    // its end may still run, and one that has ended keeps its status.
     std::string Ending() {
-        if (!ended_) ::kill(pid_, SIGKILL);
+        ::kill(pid_, SIGKILL);
         const int status = Reap();
+        if (late_)
+            return "reading it took longer than the " + std::to_string(DeadlineSeconds(budget_, counted_)) +
+                   " seconds allowed for a file this size";
         if (!ended_) return "the reader sent a malformed result";
         if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
-            return "reading it takes longer than the " + std::to_string(TimeBudget(fileSize_)) +
-                   " seconds allowed for a file this size";
+            return "reading it takes longer than the " + std::to_string(seconds_) +
+                   " seconds of processor time allowed for a file this size";
         if (WIFSIGNALED(status))
             return std::string("the reader stopped on this file (") + ::strsignal(WTERMSIG(status)) + ")";
         return "the reader ended without a result";
     }
 
-    pid_t pid_;
-    int fd_;
     std::string path_;
-    std::uint64_t fileSize_;
-    bool ended_ = false;  // the child closed its end
+    TReaderBudget budget_;
+    pid_t pid_ = 0;
+    TDescriptor requests_, replies_;
+    Clock::time_point start_, deadline_;
+    std::uint64_t counted_ = 0, seconds_ = 0;
+    bool ended_ = false;  // the reader closed its end
+    bool late_ = false;   // the deadline passed
 };
+
+TReaderRequest Request(char kind, const std::string& path, const TReaderBudget& budget) {
+    return {kind, static_cast<std::uint64_t>(::getpid()), budget, path};
+}
 
 }  // namespace
 
-TImport ImportModel(const std::string& path, const TProgress& progress) {
-    const std::uint64_t fileSize = CheckInputFile(path);
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) throw EConvertError(path, std::string("cannot read: ") + std::strerror(errno));
-    // The child must not write out what this process has buffered.
-    std::fflush(nullptr);
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        const int error = errno;
-        ::close(fds[0]);
-        ::close(fds[1]);
-        throw EConvertError(path, std::string("cannot read: ") + std::strerror(error));
+std::optional<int> ServeAsReader(int argc, char** argv) {
+    if (argc != 2 || argv[1] != kReaderArgument) return std::nullopt;
+    // Ends with its caller, however that ends; a caller gone before this
+    // line leaves the reader another parent.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const std::optional<TReaderRequest> request = ReceiveRequest();
+    if (!request || static_cast<std::uint64_t>(::getppid()) != request->Caller) return 1;
+    return Serve(*request);
+}
+
+TImport ImportModel(const std::string& path, const TProgress& progress, const TReaderBudget& budget) {
+    TReaderProcess reader(Request(kReadModel, path, budget));
+    const std::uint64_t length = reader.AwaitResult(kModel, progress);
+    // The reader parsed a hostile file: its counts and corners are checked
+    // like any input before they size an allocation or index an array.
+    std::uint64_t counts[2] = {};
+    std::int32_t frame[5] = {};
+    if (length < sizeof counts + sizeof frame) reader.Malformed();
+    reader.ReadResult(counts, sizeof counts);
+    reader.ReadResult(frame, sizeof frame);
+    const auto [vertices, triangles] = counts;
+    if (vertices > kMaxImportedVertices || triangles > kMaxImportedTriangles ||
+        length != sizeof counts + sizeof frame + vertices * sizeof(TPosition) + triangles * sizeof(TTriangle))
+        reader.Malformed();
+    TImport model;
+    model.Mesh.Positions.resize(vertices);
+    model.Mesh.Triangles.resize(triangles);
+    reader.ReadResult(model.Mesh.Positions.data(), vertices * sizeof(TPosition));
+    reader.ReadResult(model.Mesh.Triangles.data(), triangles * sizeof(TTriangle));
+    for (const TTriangle& triangle : model.Mesh.Triangles)
+        for (const std::uint32_t corner : triangle)
+            if (corner >= vertices) reader.Malformed();
+    if (frame[0]) {
+        const auto valid = [](std::int32_t index, std::int32_t sign) {
+            return index >= 0 && index <= 2 && (sign == 1 || sign == -1);
+        };
+        if (!valid(frame[1], frame[2]) || !valid(frame[3], frame[4]) || frame[1] == frame[3]) reader.Malformed();
+        model.DeclaredFrame = TFrame{{frame[1], frame[2]}, {frame[3], frame[4]}};
     }
-    if (pid == 0) {
-        ::close(fds[0]);
-        RunChild(path, fileSize, fds[1], parent);
-    }
-    ::close(fds[1]);
-    TChild child(pid, fds[0], path, fileSize);
-    return child.Receive(progress);
+    return model;
+}
+
+TTexturePixels RequestTexture(const std::string& path) {
+    TReaderProcess reader(Request(kReadTexture, path, {}));
+    const std::uint64_t length = reader.AwaitResult(kTexture, nullptr);
+    TTexturePixels texture;
+    if (length < 2 * sizeof(std::uint32_t)) reader.Malformed();
+    reader.ReadResult(&texture.Width, sizeof texture.Width);
+    reader.ReadResult(&texture.Height, sizeof texture.Height);
+    // Sides the texture could have, and the bytes they take.
+    const auto side = [](std::uint32_t value) {
+        return value < (1u << 16) && TextureSize(static_cast<int>(value), 4)[0] == static_cast<int>(value);
+    };
+    if (!side(texture.Width) || !side(texture.Height) ||
+        length != 2 * sizeof(std::uint32_t) + std::uint64_t{texture.Width} * texture.Height * 3)
+        reader.Malformed();
+    texture.Rows.resize(std::size_t{texture.Width} * texture.Height * 3);
+    reader.ReadResult(texture.Rows.data(), texture.Rows.size());
+    return texture;
 }
 
 }  // namespace convert

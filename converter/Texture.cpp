@@ -1,11 +1,11 @@
 // Texture bitmaps from the images people have, through Qt's image readers.
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QThreadPool>
 #include <bit>
-#include <fcntl.h>
-#include <unistd.h>
-#include <vector>
 
+#include "ReadModel.h"
 #include "converter/Convert.h"
 #include "tools/bitmap_writer.h"
 
@@ -19,28 +19,11 @@ namespace {
 constexpr int kSmallestSide = 4;
 constexpr int kLargestSide = 1024;
 
-// Qt and the image libraries below it write warnings and errors of their
-// own to stderr while they read; the one line this program says about a
-// bad image is its error, so stderr is closed to them meanwhile.
-class TQuietStderr {
-public:
-    TQuietStderr() : saved_(::dup(STDERR_FILENO)) {
-        if (const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC); null >= 0) {
-            ::dup2(null, STDERR_FILENO);
-            ::close(null);
-        }
-    }
-    ~TQuietStderr() {
-        if (saved_ < 0) return;
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-    }
-    TQuietStderr(const TQuietStderr&) = delete;
-    TQuietStderr& operator=(const TQuietStderr&) = delete;
-
-private:
-    int saved_;
-};
+// Qt converts and scales on a pool of threads, one a processor unless
+// told otherwise; each thread's stack counts in the reader's address-space
+// limit, and the pool waits for ever on a thread it failed to start. The
+// rows come out the same on any number of threads.
+constexpr int kImageThreads = 4;
 
 int NearestPowerOfTwo(int side) {
     if (side >= kLargestSide) return kLargestSide;
@@ -53,26 +36,43 @@ int NearestPowerOfTwo(int side) {
 
 std::array<int, 2> TextureSize(int width, int height) { return {NearestPowerOfTwo(width), NearestPowerOfTwo(height)}; }
 
-std::string TextureBitmap(const std::string& imagePath) {
+TTexturePixels ReadTexture(const std::string& path, TReaderLimits& limits) {
+    std::variant<TOpenedFile, TOpenRefusal> opened = OpenRegularFile(path);
+    if (const TOpenRefusal* refusal = std::get_if<TOpenRefusal>(&opened))
+        throw EConvertError(path, refusal->Folder ? "is a folder, not an image" : refusal->Reason);
+    TOpenedFile& file = std::get<TOpenedFile>(opened);
+    limits.Count(file);
+    // Qt reads from the descriptor the gate opened. It picks its reader by
+    // the name's ending before it looks at the bytes, as for a file it
+    // opens itself: the file's name is there for that alone, never opened.
+    QFile device(QString::fromLocal8Bit(path.substr(path.find_last_of('/') + 1)));
+    if (!device.open(file.File.Get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        throw EConvertError(path, device.errorString().toLocal8Bit().toStdString());
     // Qt's reader keeps to its allocation limit, so a header claiming a
     // huge image fails instead of taking the memory.
-    const TQuietStderr quiet;
-    QImageReader reader(QString::fromLocal8Bit(imagePath.c_str()));
+    QImageReader reader(&device);
+    QThreadPool::globalInstance()->setMaxThreadCount(kImageThreads);
     const QImage image = reader.read();
-    if (image.isNull()) throw EConvertError(imagePath, reader.errorString().toLocal8Bit().toStdString());
+    if (image.isNull()) throw EConvertError(path, reader.errorString().toLocal8Bit().toStdString());
     const auto [width, height] = TextureSize(image.width(), image.height());
     const QImage scaled = image.convertToFormat(QImage::Format_RGB888)
                               .scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (scaled.isNull() || scaled.format() != QImage::Format_RGB888)
-        throw EConvertError(imagePath, "out of memory while scaling the image");
-    std::vector<std::uint8_t> rgb;
-    rgb.reserve(static_cast<std::size_t>(width) * height * 3);
+        throw EConvertError(path, "out of memory while scaling the image");
+    TTexturePixels texture{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), {}};
+    texture.Rows.reserve(static_cast<std::size_t>(width) * height * 3);
     // The bitmap's rows run bottom-up, the image's top-down.
     for (int y = height - 1; y >= 0; --y) {
-        const uchar* row = scaled.constScanLine(y);
-        rgb.insert(rgb.end(), row, row + static_cast<std::ptrdiff_t>(width) * 3);
+        const char* row = reinterpret_cast<const char*>(scaled.constScanLine(y));
+        texture.Rows.append(row, static_cast<std::size_t>(width) * 3);
     }
-    return assets::Bitmap24(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), rgb);
+    return texture;
+}
+
+std::string TextureBitmap(const std::string& imagePath) {
+    const TTexturePixels texture = RequestTexture(imagePath);
+    const auto* rows = reinterpret_cast<const std::uint8_t*>(texture.Rows.data());
+    return assets::Bitmap24(texture.Width, texture.Height, {rows, texture.Rows.size()});
 }
 
 }  // namespace convert

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "converter/Convert.h"
+#include "converter/Reader.h"
 
 extern char** environ;
 
@@ -144,6 +145,7 @@ std::optional<int> Parse(int argc, char** argv, TCommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> status = convert::ServeAsReader(argc, argv)) return *status;
     TCommandLine line;
     if (const std::optional<int> status = Parse(argc, argv, line)) return *status;
 

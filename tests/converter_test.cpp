@@ -6,6 +6,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -274,6 +275,64 @@ TEST(Import, PlacesEveryInstanceAndKeepsMirroredOnesFacingTheirWay) {
     EXPECT_EQ(lowest, 0.0f);
     EXPECT_EQ(highest, 5.0f);
     EXPECT_FALSE(imported.DeclaredFrame.has_value());
+}
+
+// ---------------------------------------------------------------------------
+// The reader's budgets
+
+TEST(ReaderBudget, GrowsWithWhatTheFilesHoldWithoutWrapping) {
+    const TReaderBudget budget;
+    constexpr std::uint64_t kMiB = std::uint64_t{1} << 20, kGiB = kMiB << 10;
+    // A sparse file counts its blocks, a file smaller than its blocks its size.
+    EXPECT_EQ(CountedBytes(kGiB << 10, 4096), 4096u);
+    EXPECT_EQ(CountedBytes(100, 4096), 100u);
+    // A glTF of a few kilobytes with 1.5 GiB of buffer beside it: both count.
+    const std::uint64_t model = CountedBytes(3000, 4096) + CountedBytes(1536 * kMiB, 1536 * kMiB);
+    EXPECT_EQ(MemoryBudget(budget, model, 0), kGiB + 32 * model);
+    EXPECT_EQ(MemoryBudget(budget, model, 16 * kGiB), 16 * kGiB);
+    EXPECT_EQ(TimeBudget(budget, model), 10u + 1536);
+    EXPECT_EQ(DeadlineSeconds(budget, model), 11u + 1536);
+    EXPECT_EQ(MemoryBudget(budget, UINT64_MAX, 0), UINT64_MAX);
+    EXPECT_EQ(TimeBudget({0, 0, 10, UINT64_MAX}, kMiB), UINT64_MAX);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryLimited = false;
+#elif defined(__has_feature)
+constexpr bool kMemoryLimited = !__has_feature(address_sanitizer);
+#else
+constexpr bool kMemoryLimited = true;
+#endif
+
+// One triangle at the start of a buffer file of 64 MiB, which assimp reads
+// whole: within a budget of 128 MiB and 4 bytes per byte read, it fits
+// only when the buffer's bytes count.
+TEST(ReaderBudget, CountsTheFilesAModelNames) {
+    if (!kMemoryLimited) GTEST_SKIP() << "the memory checker's builds run the reader without a memory limit";
+    TempFolder folder;
+    constexpr std::size_t kBufferBytes = std::size_t{64} << 20;
+    std::string buffer(kBufferBytes, '\1');
+    const float corners[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    std::memcpy(buffer.data(), corners, sizeof corners);
+    folder.Write("large.bin", buffer);
+    const std::string model = folder.Write("large.gltf", R"({
+  "asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}], "nodes": [{"mesh": 0}],
+  "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],
+  "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3",
+                 "min": [0, 0, 0], "max": [1, 1, 0]}],
+  "bufferViews": [{"buffer": 0, "byteLength": 36}],
+  "buffers": [{"byteLength": )" + std::to_string(kBufferBytes) + R"(, "uri": "large.bin"}]
+})").string();
+    const TReaderBudget counted{128 << 20, 4, 10, 1};
+    EXPECT_EQ(ImportModel(model, nullptr, counted).Mesh.Triangles.size(), 1u);
+    TReaderBudget uncounted = counted;
+    uncounted.MemoryPerByte = 0;
+    try {
+        ImportModel(model, nullptr, uncounted);
+        FAIL() << "read within 128 MiB";
+    } catch (const EConvertError& error) {
+        EXPECT_STREQ(error.what(), "reading it needs more than the 128 MiB of memory allowed for a file this size");
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -1032,3 +1091,11 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 }  // namespace
+
+// The converter's reader is a fresh start of the program that reads: this
+// one, here.
+int main(int argc, char** argv) {
+    if (const std::optional<int> status = ServeAsReader(argc, argv)) return *status;
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -22,6 +22,15 @@ expect_refused() {
     [ ! -e "$out" ] || fail "$1: the output folder was made"
 }
 
+# reader_of PID: the reader process the converter PID has started.
+reader_of() {
+    for _ in $(seq 100); do
+        pgrep -P "$1" && return
+        sleep 0.1
+    done
+    fail "the converter started no reader"
+}
+
 mkdir "$WORK/folder.obj"
 : >"$WORK/empty.obj"
 head -c 300 "$MODELS/STL/Spider_binary.stl" >"$WORK/cut.stl"
@@ -60,12 +69,7 @@ size=$(stat -c %s "$MODELS/PLY/cube_binary.ply")
 head -c $((size / 4)) "$MODELS/PLY/cube_binary.ply" >"$WORK/loops.ply"
 "$CONVERTER" "$WORK/loops.ply" "$WORK/interrupted" 2>/dev/null &
 converter=$!
-reader=
-for _ in $(seq 100); do
-    reader=$(pgrep -P "$converter") && break
-    sleep 0.1
-done
-[ -n "$reader" ] || fail "the converter started no reader"
+reader=$(reader_of "$converter")
 kill -TERM "$converter"
 status=0
 wait "$converter" || status=$?
@@ -76,6 +80,82 @@ for _ in $(seq 100); do
 done
 ! kill -0 "$reader" 2>/dev/null || fail "the reader outlived the interrupted converter"
 [ ! -e "$WORK/interrupted" ] || fail "the interrupted run wrote something"
+
+# Files the reader must not open: not regular files, named by the model,
+# as an image or as the model. Each run ends at once with one line naming
+# the model and the file refused, and leaves the output folder as it was.
+# Rows: the file the line names|its reason|the arguments before OUTPUT_DIR.
+mkfifo "$WORK/fifo.mtl" "$WORK/fifo.bin" "$WORK/fifo.png" "$WORK/fifo.obj"
+mkdir "$WORK/folder.mtl"
+ln -s /dev/zero "$WORK/device.mtl"
+ln -s "$WORK/nothing.mtl" "$WORK/dangling.mtl"
+ln -s "$WORK/loop2.mtl" "$WORK/loop1.mtl"
+ln -s "$WORK/loop1.mtl" "$WORK/loop2.mtl"
+for materials in fifo folder device dangling loop1; do
+    printf 'mtllib %s.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n' "$materials" >"$WORK/$materials-materials.obj"
+done
+sed 's|"uri" *: *"[^"]*\.bin"|"uri": "fifo.bin"|' "$MODELS/glTF2/BoxTextured-glTF/BoxTextured.gltf" \
+    >"$WORK/fifo-buffer.gltf"
+mkdir "$WORK/kept-refused"
+echo old >"$WORK/kept-refused/man"
+while IFS='|' read -r named reason arguments; do
+    status=0
+    # shellcheck disable=SC2086
+    timeout 30 "$CONVERTER" $arguments "$WORK/kept-refused" >"$WORK/out" 2>"$WORK/err" || status=$?
+    [ "$status" -eq 1 ] && [ "$(cat "$WORK/err")" = "spinview-convert: $named: $reason" ] ||
+        fail "$arguments: status $status, said '$(cat "$WORK/err")'"
+    [ "$(cat "$WORK/kept-refused/man")" = old ] && [ "$(ls -A "$WORK/kept-refused")" = man ] ||
+        fail "$arguments: the output folder changed"
+done <<ROWS
+$WORK/fifo-materials.obj|its file $WORK/fifo.mtl is not a regular file|$WORK/fifo-materials.obj
+$WORK/folder-materials.obj|its file $WORK/folder.mtl is a folder|$WORK/folder-materials.obj
+$WORK/dangling-materials.obj|its file $WORK/dangling.mtl is a link to nothing|$WORK/dangling-materials.obj
+$WORK/loop1-materials.obj|its file $WORK/loop1.mtl is a link in a loop|$WORK/loop1-materials.obj
+$WORK/device-materials.obj|its file $WORK/device.mtl is not a regular file|$WORK/device-materials.obj
+$WORK/fifo-buffer.gltf|its file $WORK/fifo.bin is not a regular file|$WORK/fifo-buffer.gltf
+$WORK/fifo.png|is not a regular file|--texture1 $WORK/fifo.png $MODELS/OBJ/box.obj
+$WORK/fifo.obj|is not a regular file|$WORK/fifo.obj
+ROWS
+
+# Under an inherited address-space limit the reader cannot have its
+# budget: the line says what it had.
+(
+    ulimit -v 409600
+    run_converter "$MODELS/invalid/OutOfMemory.off" "$WORK/refused" >/dev/null
+)
+limited="reading it needs more than the 400 MiB of memory the inherited address-space limit allows"
+[ "$(cat "$WORK/err")" = "spinview-convert: $MODELS/invalid/OutOfMemory.off: $limited" ] ||
+    fail "under ulimit -v: '$(cat "$WORK/err")'"
+
+# A model with a large buffer beside it, here 16 MiB of it real and the
+# rest a hole, and an image whose name is not UTF-8: names are the
+# system's bytes.
+sed 's|"uri" *: *"[^"]*\.bin"|"uri": "large.bin"|' "$MODELS/glTF2/BoxTextured-glTF/BoxTextured.gltf" \
+    >"$WORK/large-buffer.gltf"
+bin=$(dirname "$MODELS/glTF2/BoxTextured-glTF/BoxTextured.gltf")/$(sed -n 's|^.*"uri" *: *"\([^"]*\.bin\)".*$|\1|p' \
+    "$MODELS/glTF2/BoxTextured-glTF/BoxTextured.gltf")
+{ cat "$bin"; head -c $((16 << 20)) /dev/urandom; } >"$WORK/large.bin"
+truncate -s 1G "$WORK/large.bin"
+image=$WORK/$'picture\xff.png'
+cp "$MODELS/glTF/BoxTextured-glTF/CesiumLogoFlat.png" "$image"
+[ "$(run_converter --texture1 "$image" "$WORK/large-buffer.gltf" "$WORK/large")" -eq 0 ] ||
+    fail "a model with a large buffer and an image named in other bytes: '$(cat "$WORK/err")'"
+[ -s "$WORK/large/textyr1.bmp" ] || fail "no bitmap from the image"
+
+# A reader that stops answering, stopped here, is killed at the deadline:
+# assimp loops on this cut-short file, which is small, so the deadline is
+# the base one.
+"$CONVERTER" "$WORK/loops.ply" "$WORK/stopped" 2>"$WORK/err" &
+converter=$!
+reader=$(reader_of "$converter")
+kill -STOP "$reader"
+status=0
+wait "$converter" || status=$?
+late="reading it took longer than the 11 seconds allowed for a file this size"
+[ "$status" -eq 1 ] && [ "$(cat "$WORK/err")" = "spinview-convert: $WORK/loops.ply: $late" ] ||
+    fail "the stopped reader: status $status, '$(cat "$WORK/err")'"
+! kill -0 "$reader" 2>/dev/null || fail "the stopped reader was left"
+[ ! -e "$WORK/stopped" ] || fail "the run with the stopped reader wrote something"
 
 # Faults a reader mends or the weld hides: a face naming a vertex the file
 # lacks, which assimp points at another one, and NaN corners, equal bits

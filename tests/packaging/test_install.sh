@@ -47,6 +47,10 @@ for page in "$installed"/share/man/man1/*.1.gz; do
 done
 if [ "$with_converter" = 1 ]; then
     "$installed/bin/spinview-convert" --version | grep -qF "$version" || fail "spinview-convert --version does not say $version"
+    # The installed program reads in a fresh start of itself.
+    printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n' >"$WORK/triangle.obj"
+    "$installed/bin/spinview-convert" --quiet "$WORK/triangle.obj" "$WORK/converted" >"$WORK/convert.log" 2>&1 &&
+        [ -s "$WORK/converted/man" ] || fail "the installed spinview-convert: $(cat "$WORK/convert.log")"
 fi
 
 # Started as the desktop entry says: the command on the PATH, in Path.

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "converter/Reader.h"
 #include "mesh/MeshWriter.h"
 
 namespace convert {
@@ -83,11 +84,12 @@ struct TImport {
     std::optional<TFrame> DeclaredFrame;
 };
 
-// Reads a model through assimp, in a child process within a memory and a
-// processor-time budget that grow with the file's size. Throws
-// EConvertError naming the file: missing, unreadable, unsupported,
-// corrupt, beyond the budgets, or without triangles.
-TImport ImportModel(const std::string& path, const TProgress& progress);
+// Reads a model through assimp, in a reader process within budgets that
+// grow with the bytes of the files it opens (see Reader.h). Throws
+// EConvertError naming the file: missing, not a regular file, unreadable,
+// unsupported, corrupt, naming a file that is not a regular one, beyond
+// the budgets, or without triangles.
+TImport ImportModel(const std::string& path, const TProgress& progress, const TReaderBudget& budget = {});
 
 // "+x", "-z", ...
 std::string AxisName(TAxis axis);
@@ -230,8 +232,8 @@ void FitToView(TTriangleMesh& mesh, double radius);
 // nearest power of two per side, halfway rounding up, from 4 to 1024.
 std::array<int, 2> TextureSize(int width, int height);
 
-// A texture bitmap for the viewer from any image Qt reads. Throws
-// EConvertError naming the image.
+// A texture bitmap for the viewer from any regular file of an image Qt
+// reads, read in a reader process. Throws EConvertError naming the image.
 std::string TextureBitmap(const std::string& imagePath);
 
 struct TOutputFile {

@@ -1,0 +1,70 @@
+// The reader's one way to open files, and the budgets that grow with them.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "converter/Reader.h"
+
+namespace convert {
+
+// An open descriptor, closed with its owner.
+class TDescriptor {
+public:
+    TDescriptor() = default;
+    explicit TDescriptor(int fd) : fd_(fd) {}
+    TDescriptor(TDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    TDescriptor& operator=(TDescriptor&& other) noexcept;
+    ~TDescriptor();
+    int Get() const { return fd_; }
+    int Release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_ = -1;
+};
+
+struct TOpenedFile {
+    TDescriptor File;
+    std::uint64_t Size = 0;
+    std::uint64_t Counted = 0;  // see CountedBytes
+    std::uint64_t Device = 0, Inode = 0;
+};
+
+struct TOpenRefusal {
+    std::string Reason;    // "is not a regular file", or the system's error
+    bool Refused = false;  // it is there, but not a regular file
+    bool Folder = false;
+};
+
+// Opens a regular file for reading; anything else (a FIFO, a device, a
+// socket, a folder, a link to nothing or in a loop) is refused with the
+// reason. The open itself never waits, and what is checked is the
+// descriptor opened, not the name, which may change in between.
+std::variant<TOpenedFile, TOpenRefusal> OpenRegularFile(const std::string& path);
+
+// The reader's own limits, raised as it opens files: each file counts
+// once, however often it is opened, and the caller is told the new budget
+// on the reply channel so that it moves its deadline.
+class TReaderLimits {
+public:
+    TReaderLimits(const TReaderBudget& budget, int replies);
+    void Count(const TOpenedFile& file);
+    // The memory limit in force, which an inherited hard limit may hold
+    // below the budget; what running out of memory reports.
+    std::uint64_t Memory() const { return memory_; }
+    bool HeldBelowBudget() const { return memory_ < wanted_; }
+
+private:
+    void Apply();
+
+    TReaderBudget budget_;
+    int replies_;
+    std::uint64_t counted_ = 0;
+    std::uint64_t memory_ = 0, wanted_ = 0;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> seen_;
+};
+
+}  // namespace convert
