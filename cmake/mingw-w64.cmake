@@ -20,3 +20,11 @@ find_program(SPINVIEW_WINE NAMES wine64 wine)
 if(SPINVIEW_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${SPINVIEW_WINE})
 endif()
+
+# assimp, meshoptimizer and what they need, built for MinGW-w64 by
+# scripts/mingw-deps.sh into a prefix of its cache: found like the
+# toolchain's own libraries.
+set(SPINVIEW_MINGW_DEPS "" CACHE PATH "Prefix of the MinGW-w64 builds of assimp and meshoptimizer")
+if(SPINVIEW_MINGW_DEPS)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${SPINVIEW_MINGW_DEPS})
+endif()
