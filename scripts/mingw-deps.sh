@@ -28,22 +28,26 @@ as_root() {
 # the one apt would install; a rebuilt binary (+bN) keeps its source's.
 source_of() {
     local line
-    line=$(dpkg-query -W -f='${db:Status-Abbrev}|${source:Package}|${source:Version}\n' "$1" 2>/dev/null | awk -F'|' '$1 ~ /^ii/ {print $2, $3}')
+    line=$({ dpkg-query -W -f='${db:Status-Abbrev}|${source:Package}|${source:Version}\n' "$1" 2>/dev/null || true; } |
+        awk -F'|' '$1 ~ /^ii/ {print $2, $3}')
     if [ -z "$line" ]; then
         line=$(apt-cache show --no-all-versions "$1" 2>/dev/null | awk '
             /^Package:/ {source = $2} /^Version:/ {version = $2}
             /^Source:/ {source = $2; if ($3 != "") {gsub(/[()]/, "", $3); srcversion = $3}}
-            END {if (version != "") print source, (srcversion != "" ? srcversion : version)}')
+            END {if (version != "") print source, (srcversion != "" ? srcversion : version)}' || true)
     fi
     [ -n "$line" ] || { echo "mingw-deps.sh: no version of $1 is known to dpkg or apt" >&2; exit 1; }
     echo "$line"
 }
 
 # The Linux build's libraries, and what Debian built them with.
-assimp=$(source_of libassimp-dev) meshopt=$(source_of libmeshoptimizer-dev)
-draco=$(source_of libdraco-dev) minizip=$(source_of libminizip-dev)
+assimp=$(source_of libassimp-dev)
+meshopt=$(source_of libmeshoptimizer-dev)
+draco=$(source_of libdraco-dev)
+minizip=$(source_of libminizip-dev)
 # Header-only, taken from the binary packages: their headers are the sources.
-utfcpp=$(source_of libutfcpp-dev) stb=$(source_of libstb-dev)
+utfcpp=$(source_of libutfcpp-dev)
+stb=$(source_of libstb-dev)
 ASSIMP_SRC=${assimp% *} ASSIMP_VERSION=${assimp#* }
 MESHOPT_SRC=${meshopt% *} MESHOPT_VERSION=${meshopt#* }
 DRACO_SRC=${draco% *} DRACO_VERSION=${draco#* }
@@ -72,6 +76,8 @@ if [ -d "$PREFIX" ]; then
     echo "$PREFIX"
     exit 0
 fi
+# Under the lock, any build folder is what a killed run left.
+rm -rf "$CACHE_ROOT"/.build.*
 
 WORK=$(mktemp -d "$CACHE_ROOT/.build.XXXXXX")
 LOG=$WORK/build.log
@@ -151,22 +157,28 @@ fetch_sources() {
     # apt checks each file against the signed indexes; dpkg-source then
     # unpacks and applies Debian's patches.
     (cd "$WORK/src" &&
-        as_root apt-get source -qq --download-only "$ASSIMP_SRC=$ASSIMP_VERSION" "$MESHOPT_SRC=$MESHOPT_VERSION" \
+        apt-get source -qq --download-only "$ASSIMP_SRC=$ASSIMP_VERSION" "$MESHOPT_SRC=$MESHOPT_VERSION" \
             "$DRACO_SRC=$DRACO_VERSION" "$MINIZIP_SRC=$MINIZIP_VERSION" >>"$LOG" 2>&1 &&
-        as_root apt-get download -qq "libutfcpp-dev=$UTFCPP_VERSION" "libstb-dev=$STB_VERSION" >>"$LOG" 2>&1 &&
-        as_root chown -R "$(id -u):$(id -g)" . &&
+        apt-get download -qq "libutfcpp-dev=$UTFCPP_VERSION" "libstb-dev=$STB_VERSION" >>"$LOG" 2>&1 &&
         for dsc in *.dsc; do dpkg-source -x "$dsc" >>"$LOG" 2>&1; done &&
         for deb in *.deb; do dpkg-deb -x "$deb" headers; done)
 }
 
-# cmake_build NAME SOURCE_DIR CMAKE_OPTION...: a static Release-like build
-# with Debian's optimisation, installed into the stage.
+# unpacked NAME VERSION: where dpkg-source unpacked a source package.
+unpacked() {
+    local upstream=${2#*:}
+    echo "$WORK/src/$1-${upstream%-*}"
+}
+
+# cmake_build NAME VERSION CXX_FLAGS CMAKE_OPTION...: a static build of an
+# unpacked source package, installed into the stage.
 cmake_build() {
-    local name=$1 source=$2
-    shift 2
+    local name=$1 flags=$3 source
+    source=$(unpacked "$1" "$2")
+    shift 3
     echo "  $name" >&2
     cmake -S "$source" -B "$WORK/build-$name" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DSPINVIEW_MINGW_DEPS="$STAGE" \
-        -DCMAKE_BUILD_TYPE=None -DCMAKE_C_FLAGS="$BUILD_FLAGS" -DCMAKE_CXX_FLAGS="$BUILD_FLAGS" \
+        -DCMAKE_BUILD_TYPE=None -DCMAKE_C_FLAGS="$BUILD_FLAGS" -DCMAKE_CXX_FLAGS="$flags" \
         -DCMAKE_INSTALL_PREFIX="$STAGE" -DBUILD_SHARED_LIBS=OFF "$@" >>"$LOG" 2>&1
     cmake --build "$WORK/build-$name" -j "$JOBS" >>"$LOG" 2>&1
     cmake --install "$WORK/build-$name" >>"$LOG"
@@ -175,7 +187,8 @@ cmake_build() {
 # minizip's own library list (Makefile.am, with iowin32 for Windows),
 # compiled directly: Debian's autotools build needs autoreconf.
 build_minizip() {
-    local source=$WORK/src/$MINIZIP_SRC-${MINIZIP_VERSION%%-*} obj=$WORK/build-minizip file
+    local source obj=$WORK/build-minizip file
+    source=$(unpacked "$MINIZIP_SRC" "$MINIZIP_VERSION")
     echo "  minizip" >&2
     mkdir -p "$obj" "$STAGE/lib/pkgconfig" "$STAGE/include/minizip"
     for file in ioapi mztools unzip zip iowin32; do
@@ -190,7 +203,7 @@ includedir=\${prefix}/include/minizip
 
 Name: minizip
 Description: Minizip zip file manipulation library
-Version: ${MINIZIP_VERSION%%-*}
+Version: ${source##*-}
 Libs: -L\${libdir} -lminizip
 Libs.private: -lz
 Cflags: -I\${includedir}
@@ -202,19 +215,17 @@ build_all() {
     build_minizip
     # The decoder assimp's glTF importer calls; Debian's transcoder (glTF
     # writing, on Eigen and tinygltf) is no part of it.
-    cmake_build draco "$WORK/src/$DRACO_SRC-${DRACO_VERSION%-*}" -DDRACO_TESTS=OFF -DDRACO_TRANSCODER_SUPPORTED=OFF
+    cmake_build "$DRACO_SRC" "$DRACO_VERSION" "$BUILD_FLAGS" -DDRACO_TESTS=OFF -DDRACO_TRANSCODER_SUPPORTED=OFF
     # Its -Werror meets a false bounds warning of GCC 12 on a tail copy
     # bounded by the count.
-    cmake_build meshoptimizer "$WORK/src/$MESHOPT_SRC-${MESHOPT_VERSION%-*}" \
-        -DCMAKE_CXX_FLAGS="$BUILD_FLAGS -Wno-error=array-bounds" -DMESHOPT_BUILD_DEMO=OFF -DMESHOPT_BUILD_GLTFPACK=OFF -DMESHOPT_BUILD_SHARED_LIBS=OFF
+    cmake_build "$MESHOPT_SRC" "$MESHOPT_VERSION" "$BUILD_FLAGS -Wno-error=array-bounds" -DMESHOPT_BUILD_DEMO=OFF -DMESHOPT_BUILD_GLTFPACK=OFF -DMESHOPT_BUILD_SHARED_LIBS=OFF
     # Debian's options, but static and without tools and documents; minizip
     # found through pkg-config, utf8cpp and stb_image from Debian's headers.
     PKG_CONFIG_LIBDIR=$STAGE/lib/pkgconfig PKG_CONFIG_SYSROOT_DIR= \
-        cmake_build assimp "$WORK/src/$ASSIMP_SRC-${ASSIMP_VERSION%-*}" \
-        -DCMAKE_CXX_FLAGS="$BUILD_FLAGS -DASSIMP_ENABLE_DRACO=1 -I$headers/utf8cpp -I$headers" \
+        cmake_build "$ASSIMP_SRC" "$ASSIMP_VERSION" "$BUILD_FLAGS -DASSIMP_ENABLE_DRACO=1 -I$headers/utf8cpp -I$headers" \
         -DASSIMP_BUILD_DOCS=OFF -DASSIMP_BUILD_ASSIMP_TOOLS=OFF -DASSIMP_BUILD_SAMPLES=OFF -DASSIMP_BUILD_TESTS=OFF \
         -DASSIMP_BUILD_ZLIB=OFF -DZLIB_LIBRARY=/usr/$TRIPLET/lib/libz.a -DZLIB_INCLUDE_DIR=/usr/$TRIPLET/include \
-        -DASSIMP_WARNINGS_AS_ERRORS=OFF -DCMAKE_DEBUG_POSTFIX= -DASSIMP_INSTALL_PDB=OFF
+        -DASSIMP_WARNINGS_AS_ERRORS=OFF -DCMAKE_DEBUG_POSTFIX=
     # Its targets name minizip bare, which a caller's link could not find,
     # and after zlib, which minizip needs: the archive, then zlib again.
     sed -i 's|;minizip"$|;${_IMPORT_PREFIX}/lib/libminizip.a;/usr/'"$TRIPLET"'/lib/libz.a"|' \
