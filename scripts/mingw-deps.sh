@@ -24,6 +24,10 @@ as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# The records of the header-only packages, which need not be installed: in
+# one query, as each costs a second or more.
+APT_RECORDS=$(apt-cache show --no-all-versions libutfcpp-dev libstb-dev 2>/dev/null || true)
+
 # source_of PACKAGE: "SOURCE VERSION" of the installed binary package, or of
 # the one apt would install; a rebuilt binary (+bN) keeps its source's.
 source_of() {
@@ -31,10 +35,17 @@ source_of() {
     line=$({ dpkg-query -W -f='${db:Status-Abbrev}|${source:Package}|${source:Version}\n' "$1" 2>/dev/null || true; } |
         awk -F'|' '$1 ~ /^ii/ {print $2, $3}')
     if [ -z "$line" ]; then
-        line=$(apt-cache show --no-all-versions "$1" 2>/dev/null | awk '
-            /^Package:/ {source = $2} /^Version:/ {version = $2}
-            /^Source:/ {source = $2; if ($3 != "") {gsub(/[()]/, "", $3); srcversion = $3}}
-            END {if (version != "") print source, (srcversion != "" ? srcversion : version)}' || true)
+        line=$(awk -v RS= -v FS='\n' -v package="$1" '
+            {
+                name = source = version = srcversion = ""
+                for (i = 1; i <= NF; i++) {
+                    split($i, field, " ")
+                    if (field[1] == "Package:") name = source = field[2]
+                    else if (field[1] == "Version:") version = field[2]
+                    else if (field[1] == "Source:") {source = field[2]; srcversion = field[3]; gsub(/[()]/, "", srcversion)}
+                }
+                if (name == package) {print source, (srcversion != "" ? srcversion : version); exit}
+            }' <<<"$APT_RECORDS")
     fi
     [ -n "$line" ] || { echo "mingw-deps.sh: no version of $1 is known to dpkg or apt" >&2; exit 1; }
     echo "$line"
@@ -152,16 +163,18 @@ fetch_sources() {
     fi
     # Only our entry's indexes: the others stay as they are.
     as_root apt-get update -qq -o Dir::Etc::sourcelist="$SOURCES_FILE" -o Dir::Etc::sourceparts=- \
-        -o APT::Get::List-Cleanup=0 >>"$LOG"
+        -o APT::Get::List-Cleanup=0 >>"$LOG" 2>&1
     mkdir -p "$WORK/src"
     # apt checks each file against the signed indexes; dpkg-source then
     # unpacks and applies Debian's patches.
-    (cd "$WORK/src" &&
+    (
+        cd "$WORK/src"
         apt-get source -qq --download-only "$ASSIMP_SRC=$ASSIMP_VERSION" "$MESHOPT_SRC=$MESHOPT_VERSION" \
-            "$DRACO_SRC=$DRACO_VERSION" "$MINIZIP_SRC=$MINIZIP_VERSION" >>"$LOG" 2>&1 &&
-        apt-get download -qq "libutfcpp-dev=$UTFCPP_VERSION" "libstb-dev=$STB_VERSION" >>"$LOG" 2>&1 &&
-        for dsc in *.dsc; do dpkg-source -x "$dsc" >>"$LOG" 2>&1; done &&
-        for deb in *.deb; do dpkg-deb -x "$deb" headers; done)
+            "$DRACO_SRC=$DRACO_VERSION" "$MINIZIP_SRC=$MINIZIP_VERSION" >>"$LOG" 2>&1
+        apt-get download -qq "libutfcpp-dev=$UTFCPP_VERSION" "libstb-dev=$STB_VERSION" >>"$LOG" 2>&1
+        for dsc in *.dsc; do dpkg-source -x "$dsc" >>"$LOG" 2>&1; done
+        for deb in *.deb; do dpkg-deb -x "$deb" headers; done
+    )
 }
 
 # unpacked NAME VERSION: where dpkg-source unpacked a source package.
@@ -239,7 +252,7 @@ build_all
 cp "$LOG" "$STAGE/build.log"
 # The stage's CMake and pkg-config files name the stage: point them at the
 # prefix.
-find "$STAGE" \( -name '*.cmake' -o -name '*.pc' \) -exec grep -lF "$STAGE" {} + | xargs -r sed -i "s|$STAGE|$PREFIX|g"
+{ grep -rlF --include='*.cmake' --include='*.pc' "$STAGE" "$STAGE" || true; } | xargs -r sed -i "s|$STAGE|$PREFIX|g"
 mv "$STAGE" "$PREFIX"
 echo "Built in $((SECONDS - started)) s with $JOBS jobs" >&2
 echo "$PREFIX"
