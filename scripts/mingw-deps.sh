@@ -161,9 +161,10 @@ fetch_sources() {
         printf '%s\n' "$stanzas" | as_root tee "$SOURCES_FILE.tmp" >/dev/null
         as_root mv "$SOURCES_FILE.tmp" "$SOURCES_FILE"
     fi
-    # Only our entry's indexes: the others stay as they are.
-    as_root apt-get update -qq -o Dir::Etc::sourcelist="$SOURCES_FILE" -o Dir::Etc::sourceparts=- \
-        -o APT::Get::List-Cleanup=0 >>"$LOG" 2>&1
+    # Only our entry's indexes: the others stay as they are. Another apt
+    # at work is waited for.
+    as_root apt-get update -qq -o DPkg::Lock::Timeout=1200 -o Dir::Etc::sourcelist="$SOURCES_FILE" \
+        -o Dir::Etc::sourceparts=- -o APT::Get::List-Cleanup=0 >>"$LOG" 2>&1
     mkdir -p "$WORK/src"
     # apt checks each file against the signed indexes; dpkg-source then
     # unpacks and applies Debian's patches.
