@@ -20,3 +20,21 @@ find_program(SPINVIEW_WINE NAMES wine64 wine)
 if(SPINVIEW_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${SPINVIEW_WINE})
 endif()
+
+# assimp, meshoptimizer and what they need, built for MinGW-w64 by
+# scripts/mingw-deps.sh into a prefix of its cache: found like the
+# toolchain's own libraries.
+set(SPINVIEW_MINGW_DEPS "" CACHE PATH "Prefix of the MinGW-w64 builds of assimp and meshoptimizer")
+if(SPINVIEW_MINGW_DEPS)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${SPINVIEW_MINGW_DEPS})
+  # A prefix of other versions or another recipe replaces the packages an
+  # earlier configuration found in the last one.
+  foreach(package assimp meshoptimizer draco)
+    if(DEFINED CACHE{${package}_DIR})
+      cmake_path(IS_PREFIX SPINVIEW_MINGW_DEPS "$CACHE{${package}_DIR}" in_prefix)
+      if(NOT in_prefix)
+        unset(${package}_DIR CACHE)
+      endif()
+    endif()
+  endforeach()
+endif()

@@ -22,7 +22,7 @@ TEST_PACKAGES=(
     # The sanitizer and fuzzing builds, which build several targets at once.
     ninja-build
     tesseract-ocr tesseract-ocr-rus assimp-testmodels
-    g++-mingw-w64-x86-64-posix wine wine64
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
     clang-14 libclang-rt-14-dev valgrind
     # Building the packages and checking what they install.
     dpkg-dev file unzip desktop-file-utils appstream lintian man-db

@@ -7,12 +7,24 @@ set -euo pipefail
 SPINVIEW_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 WIN_BUILD_DIR=${WIN_BUILD_DIR:-$SPINVIEW_ROOT/build-win}
 
-"$SPINVIEW_ROOT/scripts/cross-build.sh" mingw-w64 "$WIN_BUILD_DIR"
+# The converter's libraries for MinGW-w64, built once into their cache.
+mingw_deps=$("$SPINVIEW_ROOT/scripts/mingw-deps.sh")
+"$SPINVIEW_ROOT/scripts/cross-build.sh" mingw-w64 "$WIN_BUILD_DIR" -DSPINVIEW_MINGW_DEPS="$mingw_deps"
 
+# imported_dlls EXE: the DLLs a program loads, in lower case, one line.
+imported_dlls() {
+    x86_64-w64-mingw32-objdump -p "$1" | awk '/DLL Name:/ {print tolower($3)}' | sort | tr '\n' ' '
+}
 # Nothing but Windows' own DLLs next to the program.
-dlls=$(x86_64-w64-mingw32-objdump -p "$WIN_BUILD_DIR/app/spinview.exe" | awk '/DLL Name:/ {print tolower($3)}' | sort | tr '\n' ' ')
+dlls=$(imported_dlls "$WIN_BUILD_DIR/app/spinview.exe")
 [ "$dlls" = "gdi32.dll glu32.dll kernel32.dll msvcrt.dll opengl32.dll user32.dll " ] || {
     echo "spinview.exe needs other DLLs: $dlls" >&2
+    exit 1
+}
+# Nor for the static assimp, meshoptimizer and zlib.
+dlls=$(imported_dlls "$WIN_BUILD_DIR/tests/converter_libraries_tests.exe")
+[ "$dlls" = "kernel32.dll msvcrt.dll " ] || {
+    echo "converter_libraries_tests.exe needs other DLLs: $dlls" >&2
     exit 1
 }
 
