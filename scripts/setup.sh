@@ -14,6 +14,9 @@ RUN_PACKAGES=(
     cmake make g++ pkg-config
     qt6-base-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri fonts-dejavu-core
     libassimp-dev libmeshoptimizer-dev libcli11-dev
+    # assimp's CMake package links zlib by its path, but its -dev package
+    # does not bring it.
+    zlib1g-dev
     # The screenshot taken without a display.
     xvfb xdotool x11-utils x11-apps imagemagick
 )
