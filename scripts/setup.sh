@@ -29,6 +29,8 @@ TEST_PACKAGES=(
     clang-14 libclang-rt-14-dev valgrind
     # Building the packages and checking what they install.
     dpkg-dev file unzip desktop-file-utils appstream lintian man-db
+    # The minimal system the run command is tried on.
+    debootstrap
 )
 # The arm64 build (scripts/test-arm64.sh): the cross compiler, qemu-user,
 # and arm64 libraries beside the native ones, Mesa's software rasteriser
