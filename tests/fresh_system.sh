@@ -26,9 +26,14 @@ mkdir -p "$debs"
 run=$(mktemp -d "$cache/run.XXXXXX")
 echo $$ >"$run/owner"
 root=$run/root
+inside=
 cleanup() {
-    # The mounts live in the namespace of the run, which ends with it; this
-    # is for a namespace that could not be made private.
+    # Killing the namespace's first process ends every process in it, and
+    # its mounts with them.
+    if [ -n "$inside" ]; then
+        kill -KILL "$inside" 2>/dev/null || true
+        wait "$inside" 2>/dev/null || true
+    fi
     if grep -qF " $run/" /proc/self/mounts; then umount -R -l "$root" 2>/dev/null || true; fi
     rm -rf "$run"
 }
@@ -125,8 +130,10 @@ EOF
 
 # In a mount and process namespace of its own, which takes the mounts and
 # every process started there (Xvfb among them) with it when the run ends.
-# Each step's output goes to a log of its own, shown when it fails.
-unshare --mount --propagation private --pid --fork --kill-child bash -euo pipefail -c '
+# Each step's output goes to a log of its own, shown when it fails. In the
+# background, so that a signal to this script ends it at once, and killed
+# with this script, should that be killed outright.
+setpriv --pdeathsig KILL unshare --mount --propagation private --pid --fork --kill-child bash -euo pipefail -c '
     root=$1
     mount -t proc proc "$root/proc"
     mount -t sysfs sysfs "$root/sys"
@@ -145,7 +152,12 @@ unshare --mount --propagation private --pid --fork --kill-child bash -euo pipefa
     step run.log scripts/run.sh
     step convert.log "build/app/spinview-convert /root/octahedron.obj /root/octahedron"
     step configure.log "cmake -S . -B build-plain"
-' fresh_system "$root"
+ ' fresh_system "$root" &
+inside=$!
+status=0
+wait "$inside" || status=$?
+inside=
+[ "$status" -eq 0 ] || exit 1
 
 # The run command's last line names the screenshot, inside the system.
 shot=$(sed -n 's/^No display: .* saved to \(\/.*\.png\)$/\1/p' "$run/run.log")
