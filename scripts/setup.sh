@@ -14,6 +14,9 @@ RUN_PACKAGES=(
     cmake make g++ pkg-config
     qt6-base-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri fonts-dejavu-core
     libassimp-dev libmeshoptimizer-dev libcli11-dev
+    # assimp's CMake package links zlib by its path, but its -dev package
+    # does not bring it.
+    zlib1g-dev
     # The screenshot taken without a display.
     xvfb xdotool x11-utils x11-apps imagemagick
 )
@@ -26,6 +29,8 @@ TEST_PACKAGES=(
     clang-14 libclang-rt-14-dev valgrind
     # Building the packages and checking what they install.
     dpkg-dev file unzip desktop-file-utils appstream lintian man-db
+    # The minimal system the run command is tried on.
+    debootstrap
 )
 # The arm64 build (scripts/test-arm64.sh): the cross compiler, qemu-user,
 # and arm64 libraries beside the native ones, Mesa's software rasteriser
