@@ -113,7 +113,7 @@ std::optional<int> Parse(int argc, char** argv, TCommandLine& line) {
         ->capture_default_str();
     bool noFit = false;
     CLI::Option* noFitFlag =
-        app.add_flag("--no-fit", noFit, "Keep the model's coordinates instead of fitting it to the view");
+        app.add_flag("--no-fit", noFit, "Keep the model's size and position instead of fitting it to the view (it is still turned)");
     app.add_option("--radius", settings.Radius, "Distance of the farthest vertex from the centre after fitting")
         ->capture_default_str()
         ->check(CLI::Validator(
