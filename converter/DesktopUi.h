@@ -18,5 +18,5 @@ const TDesktopUi* SpinviewDesktopUi();
 }
 
 // The module's file name, beside the converter in the build and in the
-// converter's own folder under the library folder when installed.
+// library folder's spinview/modules when installed.
 #define SPINVIEW_DESKTOP_UI_MODULE "spinview-convert-ui.so"
