@@ -7,18 +7,34 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cstdlib>
 #include <thread>
 
 namespace {
 
+// A display that cannot be reached must not abort the process, which may
+// be converting: the platform falls back to drawing nowhere.
+void AllowNoDisplay() {
+    if (std::getenv("QT_QPA_PLATFORM") != nullptr) return;
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    ::setenv("QT_QPA_PLATFORM", wayland != nullptr && *wayland != '\0' ? "wayland;xcb;offscreen" : "xcb;offscreen", 0);
+}
+
+bool Visible() { return QGuiApplication::platformName() != QLatin1String("offscreen"); }
+
 QApplication& Application() {
+    AllowNoDisplay();
     static int argc = 1;
     static char name[] = "spinview-convert";
     static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    // Closing the busy box must not end the loop that waits for the work.
-    application.setQuitOnLastWindowClosed(false);
-    return application;
+    // Never destroyed: at exit, Qt's own globals may already be gone.
+    static QApplication* application = [] {
+        auto* made = new QApplication(argc, argv);
+        // Closing the busy box must not end the loop that waits for the work.
+        made->setQuitOnLastWindowClosed(false);
+        return made;
+    }();
+    return *application;
 }
 
 void RunBusy(const char* title, const char* text, void (*work)(void*), void* context) {
@@ -43,6 +59,7 @@ void RunBusy(const char* title, const char* text, void (*work)(void*), void* con
 
 void ShowError(const char* title, const char* line) {
     Application();
+    if (!Visible()) return;  // no one could answer it
     QMessageBox box(QMessageBox::Critical, QString::fromUtf8(title), QString::fromUtf8(line), QMessageBox::Ok);
     box.exec();
 }

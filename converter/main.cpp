@@ -83,7 +83,11 @@ std::string ViewerProgram() {
 // then, with a display to show them on, and where the module loads.
 const TDesktopUi* DesktopUi() {
     if (::isatty(STDIN_FILENO) || ::isatty(STDERR_FILENO)) return nullptr;
-    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) return nullptr;
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY")) return nullptr;
     const std::filesystem::path folder = OwnFolder();
     if (folder.empty()) return nullptr;
     for (const std::filesystem::path& module :
