@@ -118,6 +118,25 @@ open "$WORK/tetra.stl"
 view_and_close
 [ "$(stat -c %i "$(cached_mesh)")" = "$converted" ] || fail "the unchanged model was converted again"
 
+# Two opens at once of a model new to the cache: one converts, the other
+# waits for it and finds its folder.
+cp "$WORK/tetra.stl" "$WORK/twice.stl"
+xdg-open "$WORK/twice.stl" </dev/null >"$WORK/first.log" 2>&1 &
+first=$!
+xdg-open "$WORK/twice.stl" </dev/null >"$WORK/second.log" 2>&1 &
+second=$!
+two_viewers() { [ "$(xdotool search --onlyvisible --name '  Triangles: ' 2>/dev/null | wc -l)" -eq 2 ]; }
+eventually two_viewers || fail "not two viewers: $(cat "$WORK/first.log" "$WORK/second.log")"
+[ "$(cat "$WORK/first.log" "$WORK/second.log" | grep -c '/man: 4 vertices, 4 triangles')" = 1 ] ||
+    fail "not one conversion: $(cat "$WORK/first.log" "$WORK/second.log")"
+[ "$(cached_mesh | wc -l)" = 2 ] || fail "the cache holds $(cached_mesh)"
+for main in $(xdotool search --onlyvisible --name '  Triangles: '); do
+    xdotool windowfocus --sync "$main"
+    xdotool key Escape
+done
+wait "$first" && wait "$second" || fail "an open of the two failed: $(cat "$WORK/first.log" "$WORK/second.log")"
+rm "$WORK/twice.stl"
+
 printf 'solid broken\nfacet normal\n' >"$WORK/bad.stl"
 open "$WORK/bad.stl"
 # The line comes first, once the busy box, had it shown, is gone.
