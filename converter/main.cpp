@@ -249,7 +249,8 @@ int main(int argc, char** argv) {
     };
     // shownFolder, where given, is where the mesh file ends up.
     const auto convert = [&](const convert::TSettings& settings, const std::filesystem::path& shownFolder) {
-        RunBusy(ui, "Converting " + settings.Input.substr(settings.Input.rfind('/') + 1) + "...", [&] {
+        const std::string name = std::filesystem::path(settings.Input).filename().string();
+        RunBusy(ui, "Converting " + convert::Printable(name) + "...", [&] {
             convert::TSummary summary = convert::Convert(settings, std::ref(progress), notice);
             if (!shownFolder.empty()) summary.MeshFile = (shownFolder / "man").string();
             progress.Clear();
