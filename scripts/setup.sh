@@ -12,7 +12,7 @@ SETUP_SET=${1:?usage: . setup.sh run|test}
 
 RUN_PACKAGES=(
     cmake make g++ pkg-config
-    qt6-base-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri fonts-dejavu-core
+    qt6-base-dev qt6-wayland libgl-dev libglu1-mesa-dev libgl1-mesa-dri fonts-dejavu-core
     libassimp-dev libmeshoptimizer-dev libcli11-dev
     # The screenshot taken without a display.
     xvfb xdotool x11-utils x11-apps imagemagick
@@ -22,6 +22,8 @@ TEST_PACKAGES=(
     # The sanitizer and fuzzing builds, which build several targets at once.
     ninja-build
     tesseract-ocr tesseract-ocr-rus assimp-testmodels
+    # A headless Wayland compositor and a window manager for the window's tests.
+    weston openbox
     g++-mingw-w64-x86-64-posix wine wine64
     clang-14 libclang-rt-14-dev valgrind
     # Building the packages and checking what they install.

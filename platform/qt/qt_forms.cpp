@@ -6,6 +6,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <cmath>
@@ -75,6 +77,8 @@ Qt::WindowFlags FrameFlags(const TForm& form) {
     return flags;
 }
 
+bool OnWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
 int SystemTextHeight() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return backend::TextHeightAtDpi(screen ? screen->logicalDotsPerInchY() : 96.0);
@@ -125,16 +129,48 @@ HWND__::~HWND__() = default;
 
 void HWND__::Invalidate() {
     invalid = true;
-    if (paintPosted) return;
+    // Before the window system has the client window, its first expose
+    // starts the frames.
+    if (paintPosted || !client->handle()) return;
     paintPosted = true;
+    if (OnWayland()) {
+        // The compositor paces the frames: the request is answered when it
+        // has shown the last one, and not while nothing of the window shows.
+        client->requestUpdate();
+        return;
+    }
     // Low priority: pointer, key and menu messages go first, as with a
     // window system that sends the paint message when nothing else is queued.
     QCoreApplication::postEvent(client, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
 }
 
+bool HWND__::Seen() const {
+    const QWindow* topLevel = frame->windowHandle();
+    return client->handle() && !clientHidden && topLevel && topLevel->isExposed();
+}
+
+void HWND__::ClientExposed(bool exposed) {
+    clientHidden = !exposed;
+    if (exposed) Invalidate();
+    else HoldCancelled();
+}
+
+QSurface* HWND__::DrawingSurface() {
+    if (client->handle()) return client;
+    if (!standIn) {
+        standIn = std::make_unique<QOffscreenSurface>();
+        standIn->setFormat(client->requestedFormat());
+        standIn->create();
+    }
+    return standIn.get();
+}
+
 void HWND__::Paint() {
     paintPosted = false;
-    if (!invalid || !client->isExposed()) return;
+    if (!invalid || !Seen()) return;
+    // The context was made current before the client window existed.
+    QOpenGLContext* current = QOpenGLContext::currentContext();
+    if (current && current->surface() != client) current->makeCurrent(client);
     if (form.OnPaintMessage) {
         Guarded(form.OnPaintMessage);
     } else {
@@ -186,8 +222,7 @@ ClientWindow::ClientWindow(HWND__& owner) : owner_(owner) { setSurfaceType(QSurf
 bool ClientWindow::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::Expose:
-        if (isExposed()) owner_.Invalidate();
-        else owner_.HoldCancelled();
+        owner_.ClientExposed(isExposed());
         return true;
     case QEvent::UpdateRequest:
         owner_.Paint();
@@ -222,6 +257,13 @@ bool ClientWindow::event(QEvent* event) {
 }
 
 FrameWidget::FrameWidget(HWND__& owner) : owner_(owner) {}
+
+// The client window is not told when its top-level window is unmapped
+// (X11) or first shown (Wayland): the frames stop and start with it.
+bool FrameWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) owner_.Invalidate();
+    return false;
+}
 
 void FrameWidget::keyPressEvent(QKeyEvent* event) { owner_.KeyPressed(event->key(), event->modifiers()); }
 
@@ -266,6 +308,7 @@ void ShowWindow(HWND window, TForm& form) {
         }
     }
     frame.show();
+    if (QWindow* topLevel = frame.windowHandle()) topLevel->installEventFilter(&frame);
 }
 
 void HideWindow(HWND window) { window->frame->hide(); }
@@ -274,6 +317,9 @@ void DestroyWindow(HWND window) { delete window; }
 
 void SetWindowCaption(HWND window, const std::string& caption) {
     window->frame->setWindowTitle(QString::fromStdString(caption));
+    // On Wayland the caption is drawn with the frame's own pixels, which
+    // are sent only when some of them change.
+    if (OnWayland()) window->frame->update(QRect(0, 0, 1, 1));
 }
 
 }  // namespace backend

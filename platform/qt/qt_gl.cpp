@@ -34,11 +34,13 @@ int ChoosePixelFormat(HDC, const PIXELFORMATDESCRIPTOR* descriptor) {
     return descriptor && descriptor->nSize == sizeof(PIXELFORMATDESCRIPTOR) ? 1 : 0;
 }
 
+// The client window is created when the frame is first shown, inside the
+// top-level window: on Wayland one created before that is never placed in it.
 BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* descriptor) {
-    ClientWindow& client = *dc->window->client;
-    if (format != 1 || !descriptor || client.handle()) return 0;
-    client.setFormat(SurfaceFormat(*descriptor));
-    client.create();
+    HWND__& window = *dc->window;
+    if (format != 1 || !descriptor || window.pixelFormatSet) return 0;
+    window.client->setFormat(SurfaceFormat(*descriptor));
+    window.pixelFormatSet = true;
     return 1;
 }
 
@@ -54,7 +56,7 @@ BOOL wglMakeCurrent(HDC dc, HGLRC context) {
         if (QOpenGLContext* current = QOpenGLContext::currentContext()) current->doneCurrent();
         return 1;
     }
-    return dc && context->context->makeCurrent(dc->window->client);
+    return dc && context->context->makeCurrent(dc->window->DrawingSurface());
 }
 
 BOOL wglDeleteContext(HGLRC context) {

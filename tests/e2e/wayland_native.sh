@@ -1,0 +1,49 @@
+#!/bin/bash
+# The program as a native Wayland client: the compositor's own output shows
+# the lit model, and the frames keep coming. Run under weston-run.sh.
+. "$(dirname "$0")/lib.sh"
+
+export QT_QPA_PLATFORM=wayland
+
+# output_shot FILE.png: a picture of the compositor's whole output.
+output_shot() {
+    local dir
+    dir=$(mktemp -d "$WORK/shot.XXXX")
+    (cd "$dir" && weston-screenshooter) >/dev/null 2>&1 || return 1
+    mv "$dir"/*.png "$1" 2>/dev/null
+}
+
+# The client area in a picture of the output, as WIDTHxHEIGHT+X+Y: the
+# black rectangle's bottom 434 rows, since only the menu bar's letters can
+# be black above it.
+client_geometry() {
+    convert "$1" -fill white -fuzz 2% +opaque black -fill black -opaque black -negate -trim \
+        -format '%w %h %X %Y' info: | awk '{ printf "632x434%+d%+d", $3, $4 + $2 - 434 }'
+}
+
+# Whether the output shows the client area with the model lit in it.
+model_shown() {
+    output_shot "$WORK/output.png" || return 1
+    convert "$WORK/output.png" -crop "$(client_geometry "$WORK/output.png" 2>/dev/null)" +repage "$WORK/client.png" 2>/dev/null || return 1
+    [ "$(lit_pixels "$WORK/client.png")" -gt $((632 * 434 * 3 / 100)) ]
+}
+
+# The strip above the client area, where the caption and the menu bar are.
+caption_strip() {
+    output_shot "$1.full.png" || return 1
+    local geometry
+    geometry=$(client_geometry "$1.full.png")
+    convert "$1.full.png" -crop "$(awk -F'[x+]' '{ printf "%dx%d+%d+%d", $1, 40, $3, $4 - 40 }' <<<"$geometry")" +repage "$1"
+}
+
+# Whether the caption differs from the one in FILE: a frame has measured
+# another rate and written it.
+caption_changed() { caption_strip "$WORK/strip-now.png" && [ "$(difference_pixels "$1" "$WORK/strip-now.png")" -gt 0 ]; }
+
+start_viewer "$(sample_dir)"
+eventually model_shown || fail "the compositor's output shows no lit model in the client area"
+caption_strip "$WORK/strip-first.png" || fail "no picture of the output"
+eventually "$CHANGE_SECONDS" caption_changed "$WORK/strip-first.png" || fail "the caption stayed as it was: no frames follow"
+model_shown || fail "the model is no longer shown"
+viewer_running || fail "the program stopped"
+echo "PASS"
