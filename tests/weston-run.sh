@@ -24,6 +24,8 @@ for _ in $(seq 100); do
 done
 [ -S "$work/wayland-test" ] || { echo "weston did not start" >&2; exit 1; }
 unset DISPLAY
+# For a test that closes the compositor under its client.
+export WESTON_PID=$weston
 export XDG_RUNTIME_DIR="$work"
 export WAYLAND_DISPLAY=wayland-test
 export LIBGL_ALWAYS_SOFTWARE=1

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <cmath>
+#include <cstdlib>
 
 #include "../common/backend.h"
 #include "qt_window.h"
@@ -75,6 +76,15 @@ Qt::WindowFlags FrameFlags(const TForm& form) {
         if (form.BorderIcons & biMaximize) flags |= Qt::WindowMaximizeButtonHint;
     }
     return flags;
+}
+
+// A process exit while the toolkit runs comes from the window system's
+// client library, whose connection broke: the display was closed under the
+// program or killed its window, and both X11's and Qt's handlers then exit
+// with 1. Nothing of the windows or the rendering context can be torn down
+// without it, and nothing is unsaved: the process ends here with that status.
+void EndWithoutTheWindowSystem() {
+    if (theApplication) std::_Exit(1);
 }
 
 bool OnWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
@@ -281,6 +291,9 @@ void InitializeApplication() {
     static char* argv[] = {programName, nullptr};
     theApplication = new QApplication(argc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // Registered after the toolkit's own exit handlers, so it runs first.
+    static bool registered = false;
+    if (!registered) registered = std::atexit(EndWithoutTheWindowSystem) == 0;
 }
 
 void FinalizeApplication() {

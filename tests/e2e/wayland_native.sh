@@ -1,6 +1,7 @@
 #!/bin/bash
 # The program as a native Wayland client: the compositor's own output shows
-# the lit model, and the frames keep coming. Run under weston-run.sh.
+# the lit model, the frames keep coming, and the program ends with a status
+# of its own, not a signal, once the compositor goes. Run under weston-run.sh.
 . "$(dirname "$0")/lib.sh"
 
 export QT_QPA_PLATFORM=wayland
@@ -46,4 +47,8 @@ caption_strip "$WORK/strip-first.png" || fail "no picture of the output"
 eventually "$CHANGE_SECONDS" caption_changed "$WORK/strip-first.png" || fail "the caption stayed as it was: no frames follow"
 model_shown || fail "the model is no longer shown"
 viewer_running || fail "the program stopped"
+
+kill "$WESTON_PID"
+wait_viewer_exit >"$WORK/status"
+[ "$(cat "$WORK/status")" -le 1 ] || fail "exit status $(cat "$WORK/status") once the compositor had gone"
 echo "PASS"
