@@ -16,7 +16,7 @@ INI
 XDG_RUNTIME_DIR="$work" weston --backend=headless-backend.so --use-pixman --debug --socket=wayland-test \
     --width=1280 --height=1024 --config="$work/weston.ini" --log="$work/weston.log" >/dev/null 2>&1 &
 weston=$!
-trap 'kill $weston 2>/dev/null; wait $weston 2>/dev/null; rm -rf "$work"' EXIT
+trap 'kill $weston 2>/dev/null || true; wait $weston 2>/dev/null || true; rm -rf "$work"' EXIT
 for _ in $(seq 100); do
     [ -S "$work/wayland-test" ] && break
     kill -0 $weston 2>/dev/null || { cat "$work/weston.log" >&2; exit 1; }
