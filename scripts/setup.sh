@@ -12,7 +12,7 @@ SETUP_SET=${1:?usage: . setup.sh run|test}
 
 RUN_PACKAGES=(
     cmake make g++ pkg-config
-    qt6-base-dev qt6-wayland libgl-dev libglu1-mesa-dev libgl1-mesa-dri fonts-dejavu-core
+    qt6-base-dev qt6-wayland libxcb1-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri fonts-dejavu-core
     libassimp-dev libmeshoptimizer-dev libcli11-dev
     # The screenshot taken without a display.
     xvfb xdotool x11-utils x11-apps imagemagick
@@ -34,7 +34,7 @@ TEST_PACKAGES=(
 # among them.
 ARM64_TEST_PACKAGES=(
     crossbuild-essential-arm64 qemu-user-static
-    qt6-base-dev:arm64 qt6-qpa-plugins:arm64 libgl-dev:arm64 libglu1-mesa-dev:arm64 libgl1-mesa-dri:arm64
+    qt6-base-dev:arm64 qt6-qpa-plugins:arm64 libxcb1-dev:arm64 libgl-dev:arm64 libglu1-mesa-dev:arm64 libgl1-mesa-dri:arm64
     libgtest-dev:arm64 libbenchmark-dev:arm64
 )
 

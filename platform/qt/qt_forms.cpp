@@ -15,6 +15,7 @@
 
 #include "../common/backend.h"
 #include "qt_window.h"
+#include "qt_x11.h"
 
 namespace platform {
 
@@ -227,6 +228,17 @@ void HWND__::HoldCancelled() {
 
 void HWND__::CloseRequested() { form.Close(); }
 
+void HWND__::CentreFrame() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (form.Position != TPosition::poScreenCenter || !screen) return;
+    const QRect area = screen->availableGeometry();
+    // The frame's size is known only once the window is framed; until then
+    // the frame is taken to be the window itself.
+    const QRect outer = frame->frameGeometry();
+    const QPoint wanted(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+    if (outer.topLeft() != wanted) frame->move(wanted);  // a top level's position is its frame's
+}
+
 ClientWindow::ClientWindow(HWND__& owner) : owner_(owner) { setSurfaceType(QSurface::OpenGLSurface); }
 
 bool ClientWindow::event(QEvent* event) {
@@ -271,8 +283,26 @@ FrameWidget::FrameWidget(HWND__& owner) : owner_(owner) {}
 // The client window is not told when its top-level window is unmapped
 // (X11) or first shown (Wayland): the frames stop and start with it.
 bool FrameWidget::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) owner_.Invalidate();
+    if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+        if (!owner_.framed) {
+            owner_.framed = true;
+            owner_.CentreFrame();
+        }
+        owner_.Invalidate();
+    }
     return false;
+}
+
+void FrameWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (minimumSize() == maximumSize() && size() != minimumSize()) resize(minimumSize());
+}
+
+void FrameWidget::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    constexpr Qt::WindowStates kResized = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (event->type() == QEvent::WindowStateChange && minimumSize() == maximumSize() && (windowState() & kResized))
+        setWindowState(windowState() & ~kResized);
 }
 
 void FrameWidget::keyPressEvent(QKeyEvent* event) { owner_.KeyPressed(event->key(), event->modifiers()); }
@@ -312,13 +342,14 @@ std::string ProgramFileName() { return QCoreApplication::applicationFilePath().t
 HWND CreateWindow(TForm& form) { return new HWND__(form); }
 
 void ShowWindow(HWND window, TForm& form) {
-    QWidget& frame = *window->frame;
+    FrameWidget& frame = *window->frame;
     frame.adjustSize();
-    if (form.Position == TPosition::poScreenCenter) {
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->availableGeometry();
-            frame.move(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
-        }
+    window->CentreFrame();
+    // On X11 the native window, still unmapped, takes the hints read at
+    // mapping; on Wayland the client window is placed only in a shown one.
+    if (x11::Running()) {
+        frame.winId();
+        x11::SendFrameHints(*frame.windowHandle(), form);
     }
     frame.show();
     if (QWindow* topLevel = frame.windowHandle()) topLevel->installEventFilter(&frame);

@@ -46,6 +46,9 @@ struct HWND__ {
     void MouseMoved(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPointF position);
     void HoldCancelled();
     void CloseRequested();
+    // Once the window manager has framed the window: its frame, not the
+    // client area, centred where the form asks for it.
+    void CentreFrame();
 
     TForm& form;
     std::unique_ptr<FrameWidget> frame;
@@ -65,6 +68,7 @@ struct HWND__ {
     // pointer for the client window meanwhile.
     bool pointerHeld = false;
     QPointF lastPointer;
+    bool framed = false;
 };
 
 class ClientWindow final : public QWindow {
@@ -89,6 +93,9 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // A fixed-size form keeps its size whatever a window manager asks.
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     HWND__& owner_;
