@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "../common/backend.h"
@@ -86,6 +87,23 @@ Qt::WindowFlags FrameFlags(const TForm& form) {
 // without it, and nothing is unsaved: the process ends here with that status.
 void EndWithoutTheWindowSystem() {
     if (theApplication) std::_Exit(1);
+}
+
+QtMessageHandler previousMessageHandler = nullptr;
+
+// Qt's own words go out as they come; where no window system could be
+// started, Qt would abort after its list of plugins: one line of the
+// program's own instead, and the failure's status.
+void ReportNoWindowSystem(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg) {
+        if (previousMessageHandler) previousMessageHandler(type, context, message);
+        else std::fprintf(stderr, "%s\n", qPrintable(message));
+        return;
+    }
+    std::fputs("spinview: no window system to show the window on: neither an X11 display (DISPLAY) nor, with "
+               "Qt's Wayland platform (qt6-wayland) installed, a Wayland one (WAYLAND_DISPLAY) could be opened\n",
+               stderr);
+    std::_Exit(1);
 }
 
 bool OnWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
@@ -319,7 +337,9 @@ void InitializeApplication() {
     static int argc = 1;
     static char programName[] = "spinview";
     static char* argv[] = {programName, nullptr};
+    previousMessageHandler = qInstallMessageHandler(ReportNoWindowSystem);
     theApplication = new QApplication(argc, argv);
+    qInstallMessageHandler(previousMessageHandler);
     QGuiApplication::setQuitOnLastWindowClosed(false);
     // Registered after the toolkit's own exit handlers, so it runs first.
     static bool registered = false;
