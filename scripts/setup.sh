@@ -22,8 +22,9 @@ TEST_PACKAGES=(
     # The sanitizer and fuzzing builds, which build several targets at once.
     ninja-build
     tesseract-ocr tesseract-ocr-rus assimp-testmodels
-    # A headless Wayland compositor and a window manager for the window's tests.
-    weston openbox
+    # A headless Wayland compositor, and window managers that offer a close
+    # whatever a window asks (Openbox) and that honour its hints (IceWM).
+    weston openbox icewm
     g++-mingw-w64-x86-64-posix wine wine64
     clang-14 libclang-rt-14-dev valgrind
     # Building the packages and checking what they install.

@@ -249,7 +249,8 @@ void HWND__::CloseRequested() { form.Close(); }
 void HWND__::CentreFrame() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (form.Position != TPosition::poScreenCenter || !screen) return;
-    const QRect area = screen->availableGeometry();
+    // The whole screen, panels and all.
+    const QRect area = screen->geometry();
     // The frame's size is known only once the window is framed; until then
     // the frame is taken to be the window itself.
     const QRect outer = frame->frameGeometry();
