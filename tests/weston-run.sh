@@ -1,8 +1,18 @@
 #!/bin/bash
-# Runs a command as a client of a private headless Wayland compositor, with
-# no X server to fall back on. The compositor renders its output in memory
-# and lets clients take screenshots of it (weston-screenshooter).
+# Runs a command as a client of a private Wayland compositor, with no X
+# server to fall back on. The compositor renders its output in memory and
+# lets clients take screenshots of it (weston-screenshooter).
+#   weston-run.sh COMMAND...            headless, with no input devices
+#   weston-run.sh --nested COMMAND...   in a window on the X server in
+#       DISPLAY, whose keys go to the focused client; that display stays in
+#       WESTON_X_DISPLAY for the command to send them
 set -euo pipefail
+backend=headless-backend.so
+if [ "${1:-}" = --nested ]; then
+    backend=x11-backend.so
+    export WESTON_X_DISPLAY=$DISPLAY
+    shift
+fi
 work=$(mktemp -d)
 chmod 700 "$work"
 # A plain background and no panel: what is not blue on the screen is a window.
@@ -13,7 +23,7 @@ idle-time=0
 background-color=0xff0000ff
 panel-position=none
 INI
-XDG_RUNTIME_DIR="$work" weston --backend=headless-backend.so --use-pixman --debug --socket=wayland-test \
+XDG_RUNTIME_DIR="$work" weston --backend="$backend" --use-pixman --debug --socket=wayland-test \
     --width=1280 --height=1024 --config="$work/weston.ini" --log="$work/weston.log" >/dev/null 2>&1 &
 weston=$!
 trap 'kill $weston 2>/dev/null || true; wait $weston 2>/dev/null || true; rm -rf "$work"' EXIT

@@ -3,31 +3,7 @@
 # the lit model, the frames keep coming, and the program ends with a status
 # of its own, not a signal, once the compositor goes. Run under weston-run.sh.
 . "$(dirname "$0")/lib.sh"
-
-export QT_QPA_PLATFORM=wayland
-
-# output_shot FILE.png: a picture of the compositor's whole output.
-output_shot() {
-    local dir
-    dir=$(mktemp -d "$WORK/shot.XXXX")
-    (cd "$dir" && weston-screenshooter) >/dev/null 2>&1 || return 1
-    mv "$dir"/*.png "$1" 2>/dev/null
-}
-
-# The client area in a picture of the output, as WIDTHxHEIGHT+X+Y: the
-# black rectangle's bottom 434 rows, since only the menu bar's letters can
-# be black above it.
-client_geometry() {
-    convert "$1" -fill white -fuzz 2% +opaque black -fill black -opaque black -negate -trim \
-        -format '%w %h %X %Y' info: | awk '{ printf "632x434%+d%+d", $3, $4 + $2 - 434 }'
-}
-
-# Whether the output shows the client area with the model lit in it.
-model_shown() {
-    output_shot "$WORK/output.png" || return 1
-    convert "$WORK/output.png" -crop "$(client_geometry "$WORK/output.png" 2>/dev/null)" +repage "$WORK/client.png" 2>/dev/null || return 1
-    [ "$(lit_pixels "$WORK/client.png")" -gt $((632 * 434 * 3 / 100)) ]
-}
+. "$(dirname "$0")/lib_wayland.sh"
 
 # The strip above the client area, where the caption and the menu bar are.
 caption_strip() {
