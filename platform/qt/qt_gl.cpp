@@ -2,6 +2,8 @@
 // window, a pixel format is a surface format, a rendering context is a
 // QOpenGLContext.
 #include <QOpenGLContext>
+#include <cstdio>
+#include <cstdlib>
 
 #include "../common/backend.h"
 #include "qt_window.h"
@@ -22,6 +24,14 @@ QSurfaceFormat SurfaceFormat(const PIXELFORMATDESCRIPTOR& descriptor) {
     if (descriptor.cAlphaBits) format.setAlphaBufferSize(descriptor.cAlphaBits);
     format.setSwapInterval(0);  // frames follow one another uncapped
     return format;
+}
+
+// Without a rendering context nothing can be drawn, and a window would stay
+// black while its frames spun: the program ends where it starts, as it does
+// without a window system, before any window is shown.
+[[noreturn]] void EndWithoutOpenGL() {
+    std::fputs("spinview: OpenGL is not available on this display: no rendering context could be created\n", stderr);
+    std::_Exit(1);
 }
 
 }  // namespace
@@ -47,7 +57,7 @@ BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* descriptor)
 HGLRC wglCreateContext(HDC dc) {
     auto context = std::make_unique<QOpenGLContext>();
     context->setFormat(dc->window->client->requestedFormat());
-    if (!context->create()) return nullptr;
+    if (!context->create()) EndWithoutOpenGL();
     return new HGLRC__{std::move(context)};
 }
 

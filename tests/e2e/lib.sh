@@ -320,5 +320,17 @@ click_menu() {
     xdotool mousemove $at click 1
 }
 
+# own_display DEPTH: starts another private X server, of DEPTH bits a pixel,
+# for a test that changes it or closes it; its number in DISPLAY, its process
+# in XSERVER_PID.
+own_display() {
+    local number
+    number=$(mktemp "$WORK/display.XXXX")
+    Xvfb -displayfd 5 -screen 0 "1280x1024x$1" -nolisten tcp -noreset 5>"$number" >"$WORK/xvfb.log" 2>&1 &
+    XSERVER_PID=$!
+    eventually test -s "$number" || fail "the test's X server did not start"
+    export DISPLAY=":$(head -n1 "$number")"
+}
+
 # spinview.exe, the native Windows program, runs under Wine.
 case "$SPINVIEW" in *.exe) . "$(dirname "${BASH_SOURCE[0]}")/lib_win32.sh" ;; esac

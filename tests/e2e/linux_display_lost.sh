@@ -3,16 +3,6 @@
 # own: the program ends with a status of its own, not a signal.
 . "$(dirname "$0")/lib.sh"
 
-# own_display: starts a private X server; its number in DISPLAY, its process in XSERVER_PID.
-own_display() {
-    local number
-    number=$(mktemp "$WORK/display.XXXX")
-    Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset 5>"$number" >"$WORK/xvfb.log" 2>&1 &
-    XSERVER_PID=$!
-    eventually test -s "$number" || fail "the test's X server did not start"
-    export DISPLAY=":$(head -n1 "$number")"
-}
-
 # expect_end WHAT: the program ends after WHAT with status 0 or 1.
 expect_end() {
     wait_viewer_exit >"$WORK/status"
@@ -22,7 +12,7 @@ expect_end() {
 }
 
 for how in server client; do
-    own_display
+    own_display 24
     start_viewer "$(sample_dir)"
     main=$(main_window)
     wait_caption "$main" >/dev/null
