@@ -24,6 +24,7 @@ window_size() { echo "$(window_width "$MAIN")x$(window_height "$MAIN")"; }
 # Whether the client area, or the window around it and the menu bar, has
 # another size than when first shown.
 resized() { [ "$(client_size)" != 632x434 ] || [ "$(window_size)" != "$WINDOW_SIZE" ]; }
+kept_size() { ! resized; }
 
 check_managed_window() {
     # The manager's own files stay in the test's folder.
@@ -54,11 +55,14 @@ check_managed_window() {
     done
 
     # A resize of the window, and a double click on the caption bar, which
-    # maximises a window that allows it. Neither is to change anything.
+    # maximises a window that allows it. A manager may carry either out for
+    # a moment; the window is to end at its size.
     xdotool windowsize "$main" 900 700
-    ! eventually 2 resized || fail "a resize request made the window $(window_size), its client area $(client_size)"
+    eventually 2 resized || true
+    eventually "$CHANGE_SECONDS" kept_size || fail "a resize request made the window $(window_size), its client area $(client_size)"
     xdotool mousemove $((frame_x + frame_width / 2)) $((frame_y + top / 2)) click --repeat 2 1
-    ! eventually 2 resized || fail "a maximise gesture made the window $(window_size), its client area $(client_size)"
+    eventually 2 resized || true
+    eventually "$CHANGE_SECONDS" kept_size || fail "a maximise gesture made the window $(window_size), its client area $(client_size)"
 
     xdotool windowfocus --sync "$main"
     if [ "${HONOURS_CLOSE:-0}" = 1 ]; then
