@@ -371,9 +371,12 @@ void ShowWindow(HWND window, TForm& form) {
     if (x11::Running()) {
         frame.winId();
         x11::SendFrameHints(*frame.windowHandle(), form);
+        frame.windowHandle()->installEventFilter(&frame);  // before the first expose
     }
     frame.show();
-    if (QWindow* topLevel = frame.windowHandle()) topLevel->installEventFilter(&frame);
+    // On Wayland the top-level window exists once shown, and is first
+    // exposed when the compositor has configured it, later.
+    if (!x11::Running()) frame.windowHandle()->installEventFilter(&frame);
 }
 
 void HideWindow(HWND window) { window->frame->hide(); }
