@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "OwnReaders.h"
 #include "ReadModel.h"
 
 namespace convert {
@@ -176,6 +177,12 @@ std::uint64_t CheckInputFile(const std::string& path) {
 }
 
 TImport ReadModel(const std::string& path, const TProgress& progress) {
+    // Our own readers first, for the formats they read; assimp for the rest.
+    if (std::optional<TImport> own = ReadOwnFormat(path, progress)) return std::move(*own);
+    return ReadWithAssimp(path, progress);
+}
+
+TImport ReadWithAssimp(const std::string& path, const TProgress& progress) {
     Assimp::Importer importer;
     // Without this, a scene of bones alone comes with made-up meshes.
     importer.SetPropertyBool(AI_CONFIG_IMPORT_NO_SKELETON_MESHES, true);

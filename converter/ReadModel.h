@@ -13,8 +13,12 @@ namespace convert {
 // missing, unreadable, empty or special file. The file's size.
 std::uint64_t CheckInputFile(const std::string& path);
 
+// Reads a model through our own reader of its format, else through
+// assimp. Throws EConvertError.
+TImport ReadModel(const std::string& path, const TProgress& progress);
+
 // Reads a model through assimp and flattens its scene. Throws
 // EConvertError.
-TImport ReadModel(const std::string& path, const TProgress& progress);
+TImport ReadWithAssimp(const std::string& path, const TProgress& progress);
 
 }  // namespace convert

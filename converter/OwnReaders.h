@@ -1,0 +1,96 @@
+// Our own readers of the formats people bring most, over a file's bytes in
+// memory: faster than assimp's and exact (every number the nearest float,
+// whatever the locale). Each gives the triangles that assimp's import and
+// the flattening of its scene would give, so that the welded mesh is the
+// same; a file using what a reader does not read is left to assimp.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "converter/Convert.h"
+
+namespace convert {
+
+// A reader's answer: the mesh, or why the file is left to assimp.
+struct TOwnReading {
+    std::optional<TTriangleMesh> Mesh;
+    std::string Refusal;
+
+    static TOwnReading Refuse(std::string why) { return {std::nullopt, std::move(why)}; }
+};
+
+using TBytes = std::span<const char>;
+
+// Binary STL, and ASCII STL of one or more solids.
+TOwnReading ReadStl(TBytes file, std::size_t workers = AvailableProcessors());
+
+// ASCII and binary PLY of either byte order: the vertices' x, y, z and the
+// faces' vertex index lists, every other element and property skipped.
+TOwnReading ReadPly(TBytes file, std::size_t workers = AvailableProcessors());
+
+// OBJ: the positions and the faces, any other line skipped.
+TOwnReading ReadObj(TBytes file, std::size_t workers = AvailableProcessors());
+
+// The reader for a file of this name, by its extension; nothing for the
+// formats left to assimp.
+using TOwnReader = TOwnReading (*)(TBytes, std::size_t);
+TOwnReader OwnReaderFor(std::string_view path);
+
+// The model as our reader of its format reads it; nothing for a format
+// left to assimp, or a file the reader refuses or finds no triangles in,
+// of which assimp then tells. Throws EConvertError.
+std::optional<TImport> ReadOwnFormat(const std::string& path, const TProgress& progress);
+
+// The whole file, opened without blocking on a special file: throws
+// EConvertError for a file that cannot be opened or read or is not a
+// regular one.
+std::string ReadRegularFile(const std::string& path);
+
+// Thrown by a reader for a model beyond kMaxImportedVertices or
+// kMaxImportedTriangles, which assimp's path refuses too, only later.
+class ETooLargeModel : public std::runtime_error {
+public:
+    ETooLargeModel();
+};
+
+// Throws ETooLargeModel beyond the caps.
+void CheckCaps(std::size_t vertices, std::size_t triangles);
+
+// The number at the start of text, which it must fill: decimal, with an
+// optional sign and exponent, finite, rounded to the nearest float.
+std::optional<float> ParseFloat(std::string_view text);
+std::optional<double> ParseDouble(std::string_view text);
+
+// Splits faces into triangles as assimp's triangulation does: a triangle
+// stays as it is, a quad is cut along the diagonal from its concave corner
+// (its first where none is). Where the mesh's vertices are shared and it
+// holds polygons, assimp turns a triangle's corners when its first one is
+// the previous polygon's first, to mark where one polygon ends; so does
+// this.
+class TFaceSplitter {
+public:
+    TFaceSplitter(const std::vector<TPosition>& positions, bool markPolygons)
+        : positions_(positions), markPolygons_(markPolygons) {}
+    // Corners index positions. False for a face of more than four corners,
+    // which assimp cuts by a method of its own; faces of fewer than three
+    // are points or lines, left out.
+    bool Add(std::span<const std::uint32_t> corners, std::vector<TTriangle>& out);
+
+private:
+    const std::vector<TPosition>& positions_;
+    bool markPolygons_;
+    std::uint32_t lastFirst_ = UINT32_MAX;
+};
+
+// Cuts text into about pieces consecutive parts, each ending after a line
+// end (the last at the end of text), for reading side by side.
+std::vector<std::string_view> SplitAtLines(std::string_view text, std::size_t pieces);
+
+}  // namespace convert
