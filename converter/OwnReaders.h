@@ -38,6 +38,10 @@ TOwnReading ReadPly(TBytes file, std::size_t workers = AvailableProcessors());
 // OBJ: the positions and the faces, any other line skipped.
 TOwnReading ReadObj(TBytes file, std::size_t workers = AvailableProcessors());
 
+// ReadObj with its text cut into pieces of about pieceSize bytes, which
+// give the same mesh whatever their size.
+TOwnReading ReadObjInPieces(TBytes file, std::size_t workers, std::size_t pieceSize);
+
 // The reader for a file of this name, by its extension; nothing for the
 // formats left to assimp.
 using TOwnReader = TOwnReading (*)(TBytes, std::size_t);

@@ -153,13 +153,16 @@ void ReadPiece(std::string_view text, TPiece& piece) {
 }  // namespace
 
 TOwnReading ReadObj(TBytes file, std::size_t workers) {
+    // Pieces of a megabyte at least, few enough for their arrays to cost
+    // little to join.
+    return ReadObjInPieces(file, workers, std::max<std::size_t>(file.size() / (4 * workers + 1), 1 << 20));
+}
+
+TOwnReading ReadObjInPieces(TBytes file, std::size_t workers, std::size_t pieceSize) {
     std::string_view text(file.data(), file.size());
     if (text.starts_with("\xEF\xBB\xBF") || text.starts_with("\xFE\xFF") || text.starts_with("\xFF\xFE"))
         return TOwnReading::Refuse("a byte order mark");
-    // Pieces of about a megabyte, a few per thread to even out their work.
-    constexpr std::size_t kPieceSize = std::size_t{1} << 20;
-    const std::vector<std::string_view> parts =
-        SplitAtLines(text, std::min(std::max<std::size_t>(workers, 1) * 4, text.size() / kPieceSize + 1));
+    const std::vector<std::string_view> parts = SplitAtLines(text, text.size() / std::max<std::size_t>(pieceSize, 1) + 1);
     std::vector<TPiece> pieces(parts.size());
     ForEachIndex(parts.size(), workers, [&](std::size_t i) { ReadPiece(parts[i], pieces[i]); });
 

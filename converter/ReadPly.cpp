@@ -142,8 +142,9 @@ std::optional<std::string> FindLayout(const THeader& header, TLayout& layout) {
             layout.Vertex = e;
             for (std::size_t p = 0; p < element.Properties.size(); ++p) {
                 const TProperty& property = element.Properties[p];
+                static constexpr std::string_view kAxes[] = {"x", "y", "z"};
                 for (std::size_t k = 0; k < 3; ++k)
-                    if (!property.IsList && property.Name == std::string_view("xyz" + k, 1)) {
+                    if (!property.IsList && property.Name == kAxes[k]) {
                         if (layout.Coordinate[k] != SIZE_MAX) return "a coordinate given twice";
                         layout.Coordinate[k] = p;
                     }
