@@ -152,4 +152,164 @@ const TModelCase kModelCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Models, OwnReaderOnAssimpModels, testing::ValuesIn(kModelCases), CaseName());
 
+// A small file and what the reader makes of it before the weld: the
+// triangles and positions, or a refusal.
+struct TSmallCase {
+    const char* name;
+    TOwnReader reader;
+    std::string bytes;
+    std::vector<TTriangle> triangles;
+    std::vector<TPosition> positions = {};  // when they matter
+    bool refused = false;
+};
+
+class OwnReaderOnSmallFile : public testing::TestWithParam<TSmallCase> {};
+
+TEST_P(OwnReaderOnSmallFile, ReadsWhatTheFileHolds) {
+    const TSmallCase& c = GetParam();
+    const TOwnReading reading = c.reader(c.bytes, 2);
+    if (c.refused) {
+        EXPECT_FALSE(reading.Mesh);
+        EXPECT_FALSE(reading.Refusal.empty());
+        return;
+    }
+    ASSERT_TRUE(reading.Mesh) << reading.Refusal;
+    EXPECT_EQ(reading.Mesh->Triangles, c.triangles);
+    if (!c.positions.empty()) {
+        EXPECT_EQ(reading.Mesh->Positions, c.positions);
+    }
+}
+
+const std::string kSquare = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
+
+std::string Binary(std::initializer_list<std::uint32_t> words) {
+    std::string bytes;
+    for (const std::uint32_t word : words)
+        for (int i = 0; i < 4; ++i) bytes += static_cast<char>(word >> (8 * i));
+    return bytes;
+}
+
+std::string BinaryStl(std::uint32_t claimed, std::size_t facets) {
+    std::string bytes(80, ' ');
+    bytes += Binary({claimed});
+    for (std::size_t f = 0; f < facets; ++f) {
+        bytes += Binary({0, 0, 0x3F800000});  // the normal, not read
+        bytes += Binary({0, 0, 0, 0x3F800000, 0, 0, 0, 0x3F800000, 0x80000000});  // 1 is 0x3F800000, -0 0x80000000
+        bytes += "  ";
+    }
+    return bytes;
+}
+
+const std::string kPlyHeader =
+    "ply\nformat ascii 1.0\ncomment four corners\nelement vertex 4\nproperty float x\nproperty float y\n"
+    "property float z\nelement face 2\nproperty list uchar int vertex_indices\nend_header\n";
+const std::string kPlySquare = "0 0 0\n1 0 0\n1 1 0\n0 1 0\n";
+
+const TSmallCase kSmallCases[] = {
+    // Numbers: the nearest float, a plus sign taken, exactly halfway
+    // rounding to even and just above it up.
+    {"obj_numbers_nearest", ReadObj,
+     "v 0.1 +2.5e-1 1.0000000596046447753906250000001\nv 1.00000005960464477539062500 -0 1e38\nv 0 0 0\nf 1 2 3\n",
+     {{0, 1, 2}},
+     {{0.1f, 0.25f, 1.00000012f}, {1.0f, -0.0f, 1e38f}, {0, 0, 0}}},
+    {"obj_homogeneous_and_colours", ReadObj, "v 2 4 6 2\nv 1 2 3 0.5 0.5 0.5\nv 0 0 0\nf 1 2 3\n", {{0, 1, 2}},
+     {{1, 2, 3}, {1, 2, 3}, {0, 0, 0}}},
+    {"obj_negative_and_slashed_indices", ReadObj, kSquare + "vt 0 0\nvn 0 0 1\nf -4/1 -3//1 -2/1/1\nf 1 -2 4\n",
+     {{0, 1, 2}, {0, 2, 3}}},
+    {"obj_line_ends_and_skipped_lines", ReadObj,
+     "# note\r\n v 9 9 9\r" + kSquare + "g a\ns off\nusemtl m\nvp 1\nf 1 2 3\r\n", {{0, 1, 2}}},
+    {"obj_quad_cut_at_concave_corner", ReadObj, "v 0 0 0\nv 2 0 0\nv 0.5 0.5 0\nv 0 2 0\nf 1 2 3 4\n",
+     {{2, 3, 0}, {2, 0, 1}}},
+    {"obj_quad_cut_from_first_corner", ReadObj, kSquare + "f 1 2 3 4\n", {{0, 1, 2}, {0, 2, 3}}},
+    {"obj_points_and_lines_are_not_faces", ReadObj, kSquare + "f 1 2\nf 1 2 3\n", {{0, 1, 2}}},
+    {"obj_pentagon", ReadObj, kSquare + "v 2 2 0\nf 1 2 5 3 4\n", {}, {}, true},
+    {"obj_index_past_the_vertices", ReadObj, kSquare + "f 1 2 5\n", {}, {}, true},
+    {"obj_index_before_the_first", ReadObj, kSquare + "f -5 1 2\n", {}, {}, true},
+    {"obj_index_zero", ReadObj, kSquare + "f 0 1 2\n", {}, {}, true},
+    {"obj_text_after_a_number", ReadObj, "v 1 2 3.1+e2\n" + kSquare + "f 1 2 3\n", {}, {}, true},
+    {"obj_line_element", ReadObj, kSquare + "l 1 2 3\nf 1 2 3\n", {}, {}, true},
+    {"obj_continued_line", ReadObj, kSquare + "f 1 2 \\\n 3\n", {}, {}, true},
+    {"obj_infinity", ReadObj, "v inf 0 0\n" + kSquare + "f 2 3 4\n", {}, {}, true},
+    // PLY: with a quad in the mesh, a triangle starting where the quad
+    // did has its corners turned, as assimp marks polygons.
+    {"ply_ascii_quad_then_triangle", ReadPly, kPlyHeader + kPlySquare + "4 0 1 2 3\n3 0 2 3\n",
+     {{0, 1, 2}, {0, 2, 3}, {3, 0, 2}}},
+    {"ply_ascii_triangles_kept", ReadPly, kPlyHeader + kPlySquare + "3 0 1 2\n3 0 2 3\n", {{0, 1, 2}, {0, 2, 3}}},
+    {"ply_binary_big_endian", ReadPly,
+     "ply\nformat binary_big_endian 1.0\nelement vertex 3\nproperty uchar x\nproperty short y\nproperty double z\n"
+     "element face 1\nproperty list uchar uint vertex_index\nend_header\n" +
+         std::string("\x01\x00\x02\x3F\xF0\x00\x00\x00\x00\x00\x00"
+                     "\x00\xFF\xFE\x00\x00\x00\x00\x00\x00\x00\x00"
+                     "\x00\x00\x00\x40\x00\x00\x00\x00\x00\x00\x00"
+                     "\x03\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x02",
+                     3 * 11 + 13),
+     {{0, 1, 2}},
+     {{1, 2, 1}, {0, -2, 0}, {0, 0, 2}}},
+    {"ply_other_elements_and_properties_skipped", ReadPly,
+     "ply\nformat ascii 1.0\nelement vertex 3\nproperty double x\nproperty double y\nproperty double z\n"
+     "property list uchar float extra\nelement face 1\nproperty int flags\nproperty list uchar uint vertex_index\n"
+     "element edge 1\nproperty int a\nend_header\n0.1 0 0 2 1.5 2.5\n1 0 0 0\n0 1 0 1 7\n9 3 0 1 2\n5\n",
+     {{0, 1, 2}},
+     {{0.1f, 0, 0}, {1, 0, 0}, {0, 1, 0}}},
+    {"ply_counts_beyond_the_file", ReadPly,
+     "ply\nformat binary_little_endian 1.0\nelement vertex 1000000000\nproperty float x\nproperty float y\n"
+     "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n0000",
+     {}, {}, true},
+    {"ply_list_beyond_the_file", ReadPly, kPlyHeader + kPlySquare + "200 0 1 2\n3 0 1 2\n", {}, {}, true},
+    {"ply_index_past_the_vertices", ReadPly, kPlyHeader + kPlySquare + "3 0 1 4\n3 0 1 2\n", {}, {}, true},
+    {"ply_negative_index", ReadPly, kPlyHeader + kPlySquare + "3 0 1 -1\n3 0 1 2\n", {}, {}, true},
+    {"ply_pentagon", ReadPly, kPlyHeader + kPlySquare + "5 0 1 2 3 0\n3 0 1 2\n", {}, {}, true},
+    {"ply_short_record", ReadPly, kPlyHeader + kPlySquare + "3 0 1 2\n3 0 1", {}, {}, true},
+    // STL: binary by its length, whatever the header says; ASCII by its
+    // first word.
+    {"stl_binary", ReadStl, BinaryStl(2, 2), {{0, 1, 2}, {3, 4, 5}},
+     {{0, 0, 0}, {1, 0, 0}, {0, 1, -0.0f}, {0, 0, 0}, {1, 0, 0}, {0, 1, -0.0f}}},
+    {"stl_binary_shorter_than_its_count", ReadStl, BinaryStl(3, 2), {}, {}, true},
+    {"stl_binary_without_facets", ReadStl, BinaryStl(0, 0), {}, {}, true},
+    {"stl_ascii_solids", ReadStl,
+     "solid one two\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n"
+     "endsolid one\n\nsolid\r\n facet normal 0 0 1\r\n vertex 0 0 1 vertex 1 0 1 vertex 0 1 1\r\nendsolid\n",
+     {{0, 1, 2}, {3, 4, 5}}},
+    {"stl_ascii_facet_of_two_vertices", ReadStl,
+     "solid\nfacet normal 0 0 1\nvertex 0 0 0\nvertex 1 0 0\nendfacet\nendsolid\n", {}, {}, true},
+    {"stl_ascii_without_normal", ReadStl,
+     "solid\nfacet\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendfacet\nendsolid\n", {}, {}, true},
+    {"stl_neither", ReadStl, "facet normal 0 0 1\n", {}, {}, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, OwnReaderOnSmallFile, testing::ValuesIn(kSmallCases), CaseName());
+
+// An OBJ text of quads and triangles, with indices both ways, over
+// several pieces.
+std::string GridObj(int side) {
+    std::string text;
+    for (int y = 0; y <= side; ++y)
+        for (int x = 0; x <= side; ++x)
+            text += "v " + std::to_string(x * 0.1) + " " + std::to_string(y * 0.3) + " " + std::to_string((x * y) % 7) + "\n";
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const int a = y * (side + 1) + x + 1, b = a + 1, c = a + side + 2, d = a + side + 1;
+            if ((x + y) % 3 == 0)
+                text += "f " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + " " +
+                        std::to_string(d) + "\n";
+            else
+                text += "f " + std::to_string(a) + "/1 " + std::to_string(b) + " " + std::to_string(c) + "\nv 0 0 " +
+                        std::to_string(x) + "\nf " + std::to_string(a) + " " + std::to_string(c) + " -1\n";
+        }
+    return text;
+}
+
+TEST(OwnObjReader, GivesTheSameMeshForAnyPiecesAndThreads) {
+    const std::string text = GridObj(120);
+    const TOwnReading whole = ReadObjInPieces(text, 1, text.size() + 1);
+    ASSERT_TRUE(whole.Mesh) << whole.Refusal;
+    EXPECT_GT(whole.Mesh->Triangles.size(), 120u * 120u);
+    for (const auto& [workers, pieceSize] : {std::pair<std::size_t, std::size_t>{1, 4096}, {7, 1000}, {3, 50}}) {
+        const TOwnReading pieces = ReadObjInPieces(text, workers, pieceSize);
+        ASSERT_TRUE(pieces.Mesh) << pieces.Refusal;
+        EXPECT_EQ(pieces.Mesh->Triangles, whole.Mesh->Triangles) << workers << " threads, pieces of " << pieceSize;
+        EXPECT_EQ(pieces.Mesh->Positions, whole.Mesh->Positions) << workers << " threads, pieces of " << pieceSize;
+    }
+}
+
 }  // namespace
