@@ -8,6 +8,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "OwnReaders.h"
+#include "ReadModel.h"
 #include "converter/Convert.h"
 #include "torus.h"
 
@@ -78,6 +80,36 @@ void Convert_Simplify(benchmark::State& state) {
 }
 BENCHMARK(Convert_Simplify)->Unit(benchmark::kMillisecond)->MinTime(2);
 
+// Our readers and assimp's on the same torus in the three formats, in this
+// process: the file already in memory for ours, read from the disk cache
+// for assimp's.
+const char* const kFormats[] = {".stl", ".obj", ".ply"};
+
+// The OBJ is ObjPath().
+fs::path ModelPath(int format) { return WorkDir / (std::string("million") + kFormats[format]); }
+
+void Read_Ours(benchmark::State& state) {
+    const std::string path = ModelPath(static_cast<int>(state.range(0))).string();
+    const std::string bytes = convert::ReadRegularFile(path);
+    std::size_t triangles = 0;
+    for (auto _ : state) {
+        const convert::TOwnReading reading = convert::OwnReaderFor(path)(bytes, convert::AvailableProcessors());
+        if (!reading.Mesh) {
+            state.SkipWithError(reading.Refusal.c_str());
+            return;
+        }
+        triangles = reading.Mesh->Triangles.size();
+    }
+    state.counters["triangles"] = static_cast<double>(triangles);
+}
+BENCHMARK(Read_Ours)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+void Read_Assimp(benchmark::State& state) {
+    const std::string path = ModelPath(static_cast<int>(state.range(0))).string();
+    for (auto _ : state) benchmark::DoNotOptimize(convert::ReadWithAssimp(path, nullptr));
+}
+BENCHMARK(Read_Assimp)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,6 +122,8 @@ int main(int argc, char** argv) {
     }
     WorkDir = pattern;
     bench::WriteObj(ObjPath().string(), kMillion);
+    bench::WriteStl(ModelPath(0).string(), kMillion);
+    bench::WritePly(ModelPath(2).string(), kMillion);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     fs::remove_all(WorkDir);
