@@ -3,10 +3,6 @@
 #include "own_reader_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const convert::TBytes bytes(reinterpret_cast<const char*>(data), size);
-    try {
-        fuzzing::CheckReading(convert::ReadPly(bytes, 1), size);
-    } catch (const convert::ETooLargeModel&) {
-    }
+    fuzzing::ReadAndCheck(convert::ReadPly, data, size);
     return 0;
 }

@@ -35,4 +35,13 @@ inline bool SameReading(const convert::TOwnReading& a, const convert::TOwnReadin
            (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(convert::TPosition)) == 0);
 }
 
+// Reads the bytes with one thread and checks the mesh; a model beyond the
+// caps is a fine answer.
+inline void ReadAndCheck(convert::TOwnReader reader, const std::uint8_t* data, std::size_t size) {
+    try {
+        CheckReading(reader(convert::TBytes(reinterpret_cast<const char*>(data), size), 1), size);
+    } catch (const convert::ETooLargeModel&) {
+    }
+}
+
 }  // namespace fuzzing
