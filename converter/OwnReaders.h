@@ -72,25 +72,40 @@ void CheckCaps(std::size_t vertices, std::size_t triangles);
 std::optional<float> ParseFloat(std::string_view text);
 std::optional<double> ParseDouble(std::string_view text);
 
-// Splits faces into triangles as assimp's triangulation does: a triangle
-// stays as it is, a quad is cut along the diagonal from its concave corner
-// (its first where none is). Where the mesh's vertices are shared and it
-// holds polygons, assimp turns a triangle's corners when its first one is
-// the previous polygon's first, to mark where one polygon ends; so does
-// this.
+// Faces of more corners are left to assimp, and so are those whose ears
+// take more than kEarTestsPerCornerSquared times their corners squared to
+// find: cutting a polygon into triangles takes time growing with the cube
+// of its corners at worst, with their square for a convex one.
+inline constexpr std::size_t kMaxPolygonCorners = 1024;
+inline constexpr std::size_t kEarTestsPerCornerSquared = 4;
+
+// Cuts faces into triangles as assimp's triangulation does, so that the
+// triangles are the same: a triangle stays as it is, a quad is cut along
+// the diagonal from its concave corner (its first where none is), a larger
+// polygon is projected on the plane of its largest normal coordinate and
+// its ears cut off one after the other. assimp turns a triangle's corners
+// where its first one is the first of the triangle before, to mark where
+// one polygon ends; so does this, within a face, and across faces where the
+// faces share their vertices (lastAcrossFaces) as in a PLY file with
+// polygons. Corners index positions.
 class TFaceSplitter {
 public:
-    TFaceSplitter(const std::vector<TPosition>& positions, bool markPolygons)
-        : positions_(positions), markPolygons_(markPolygons) {}
-    // Corners index positions. False for a face of more than four corners,
-    // which assimp cuts by a method of its own; faces of fewer than three
-    // are points or lines, left out.
+    TFaceSplitter(const std::vector<TPosition>& positions, bool lastAcrossFaces)
+        : positions_(positions), lastAcrossFaces_(lastAcrossFaces) {}
+    // False for a face beyond kMaxPolygonCorners or the tests its ears may
+    // take; faces of fewer than three are points or lines, left out.
     bool Add(std::span<const std::uint32_t> corners, std::vector<TTriangle>& out);
 
 private:
+    // Triangles of a face as its corners' places in it.
+    void CutQuad(std::span<const std::uint32_t> corners);
+    bool CutPolygon(std::span<const std::uint32_t> corners);
+    void Emit(std::span<const std::uint32_t> corners, std::array<std::uint32_t, 3> places);
+
     const std::vector<TPosition>& positions_;
-    bool markPolygons_;
+    bool lastAcrossFaces_;
     std::uint32_t lastFirst_ = UINT32_MAX;
+    std::vector<TTriangle>* out_ = nullptr;
 };
 
 // Cuts text into about pieces consecutive parts, each ending after a line

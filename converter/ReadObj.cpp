@@ -1,5 +1,5 @@
-// OBJ: the positions ("v") and the faces ("f"), of three or four corners,
-// with indices from the start or, negative, back from the line; every
+// OBJ: the positions ("v") and the faces ("f") of any number of corners up
+// to kMaxPolygonCorners, with indices from the start or, negative, back from the line; every
 // other line is read past. The text is read in pieces side by side, each
 // into arrays of its own joined in order, so that the mesh is the same for
 // any number of threads.
@@ -25,7 +25,7 @@ struct TPiece {
     // corners listed in Relative, from the first vertex of the piece.
     std::vector<std::int64_t> Corners;
     std::vector<std::size_t> Relative;
-    std::vector<std::uint8_t> Sizes;
+    std::vector<std::uint16_t> Sizes;
     std::size_t Triangles = 0;
     std::string Refusal;
 };
@@ -80,7 +80,7 @@ std::optional<std::int64_t> ParseIndex(std::string_view text) {
 // "f v v v ...", each corner "v", "v/t", "v//n" or "v/t/n".
 bool ReadFace(std::string_view line, TPiece& piece) {
     const std::vector<std::string_view> corners = Blanked(line.substr(1));
-    if (corners.size() > 4) return false;
+    if (corners.size() > kMaxPolygonCorners) return false;
     for (const std::string_view corner : corners) {
         std::size_t slashes = 0;
         for (std::size_t at = 0, begin = 0; at <= corner.size(); ++at) {
@@ -99,7 +99,7 @@ bool ReadFace(std::string_view line, TPiece& piece) {
             begin = at + 1;
         }
     }
-    piece.Sizes.push_back(static_cast<std::uint8_t>(corners.size()));
+    piece.Sizes.push_back(static_cast<std::uint16_t>(corners.size()));
     if (corners.size() >= 3) piece.Triangles += corners.size() - 2;
     return true;
 }
@@ -143,7 +143,7 @@ void ReadPiece(std::string_view text, TPiece& piece) {
             default: break;
         }
         if (!read) {
-            piece.Refusal = "a line not of the format, or faces of more than four corners: " +
+            piece.Refusal = "a line not of the format, or a face of too many corners: " +
                             std::string(line.substr(0, 40));
             return;
         }
@@ -196,10 +196,13 @@ TOwnReading ReadObjInPieces(TBytes file, std::size_t workers, std::size_t pieceS
         triangles.reserve(piece.Triangles);
         std::vector<std::uint32_t> corners;
         std::size_t at = 0;
-        for (const std::uint8_t size : piece.Sizes) {
+        for (const std::uint16_t size : piece.Sizes) {
             corners.assign(piece.Corners.begin() + static_cast<std::ptrdiff_t>(at),
                            piece.Corners.begin() + static_cast<std::ptrdiff_t>(at + size));
-            splitter.Add(corners, triangles);
+            if (!splitter.Add(corners, triangles)) {
+                piece.Refusal = "a polygon too costly to cut into triangles";
+                return;
+            }
             at += size;
         }
         std::copy(triangles.begin(), triangles.end(),

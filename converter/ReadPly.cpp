@@ -226,8 +226,19 @@ private:
         std::int64_t integer = 0;
         const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), integer);
         value = static_cast<double>(integer);
-        return error == std::errc{} && end == word.data() + word.size() && integer >= INT32_MIN &&
-               integer <= UINT32_MAX;
+        return error == std::errc{} && end == word.data() + word.size() && InRange(type, integer);
+    }
+
+    static bool InRange(TType type, std::int64_t value) {
+        switch (type) {
+            case TType::Int8: return value >= INT8_MIN && value <= INT8_MAX;
+            case TType::UInt8: return value >= 0 && value <= UINT8_MAX;
+            case TType::Int16: return value >= INT16_MIN && value <= INT16_MAX;
+            case TType::UInt16: return value >= 0 && value <= UINT16_MAX;
+            case TType::Int32: return value >= INT32_MIN && value <= INT32_MAX;
+            case TType::UInt32: return value >= 0 && value <= UINT32_MAX;
+            default: return true;
+        }
     }
 
     std::string_view data_;
@@ -277,7 +288,7 @@ std::optional<std::string> ReadElement(TValues& values, const TElement& element,
             if (corners) {
                 faces.Sizes.push_back(static_cast<std::uint32_t>(count));
                 faces.HasPolygons = faces.HasPolygons || count > 3;
-                if (count > 4) return "faces of more than four corners";
+                if (count > kMaxPolygonCorners) return "a face of too many corners";
             }
         }
         if (isVertex) mesh.Positions.push_back(position);
@@ -305,7 +316,8 @@ TOwnReading ReadPly(TBytes file, std::size_t) {
     TFaceSplitter splitter(mesh.Positions, faces.HasPolygons);
     std::size_t at = 0;
     for (const std::uint32_t size : faces.Sizes) {
-        splitter.Add(std::span(faces.Corners).subspan(at, size), mesh.Triangles);
+        if (!splitter.Add(std::span(faces.Corners).subspan(at, size), mesh.Triangles))
+            return TOwnReading::Refuse("a polygon too costly to cut into triangles");
         at += size;
         CheckCaps(mesh.Positions.size(), mesh.Triangles.size());
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -124,18 +125,18 @@ const TModelCase kModelCases[] = {
     {"ply_points", "PLY/points.ply", TExpect::Refused},
     {"obj_testpoints", "OBJ/testpoints.obj", TExpect::Refused},
     {"obj_point_cloud", "OBJ/point_cloud.obj", TExpect::Refused},
-    {"obj_box_longline", "OBJ/box_longline.obj", TExpect::Refused},
+    {"obj_box_longline", "OBJ/box_longline.obj", TExpect::Same},
     {"obj_regr_3429812", "OBJ/regr_3429812.obj", TExpect::AnotherOrder},
     {"obj_box_without_lineending", "OBJ/box_without_lineending.obj", TExpect::Same},
     {"obj_number_formats", "OBJ/number_formats.obj", TExpect::Refused},
     {"obj_testmixed", "OBJ/testmixed.obj", TExpect::Refused},
     {"obj_empty_mat", "OBJ/empty_mat.obj", TExpect::Same},
-    {"obj_concave_polygon", "OBJ/concave_polygon.obj", TExpect::Refused},
+    {"obj_concave_polygon", "OBJ/concave_polygon.obj", TExpect::WithinUlp},
     {"obj_cube_mtllib_after_g", "OBJ/cube_mtllib_after_g.obj", TExpect::Same},
     {"obj_box_utf16be", "OBJ/box_UTF16BE.obj", TExpect::Refused},
     {"obj_cube_with_vertexcolors_uni", "OBJ/cube_with_vertexcolors_uni.obj", TExpect::Same},
     {"obj_regr01", "OBJ/regr01.obj", TExpect::AnotherOrder},
-    {"obj_space_in_material_name", "OBJ/space_in_material_name.obj", TExpect::Refused},
+    {"obj_space_in_material_name", "OBJ/space_in_material_name.obj", TExpect::WithinUlp},
     {"obj_box_mat_with_spaces", "OBJ/box_mat_with_spaces.obj", TExpect::Same},
     {"obj_cube_with_vertexcolors", "OBJ/cube_with_vertexcolors.obj", TExpect::Same},
     {"obj_testline", "OBJ/testline.obj", TExpect::Refused},
@@ -180,6 +181,12 @@ TEST_P(OwnReaderOnSmallFile, ReadsWhatTheFileHolds) {
     }
 }
 
+std::string Repeated(const std::string& text, int times) {
+    std::string repeated;
+    for (int i = 0; i < times; ++i) repeated += text;
+    return repeated;
+}
+
 const std::string kSquare = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
 
 std::string Binary(std::initializer_list<std::uint32_t> words) {
@@ -221,8 +228,12 @@ const TSmallCase kSmallCases[] = {
     {"obj_quad_cut_at_concave_corner", ReadObj, "v 0 0 0\nv 2 0 0\nv 0.5 0.5 0\nv 0 2 0\nf 1 2 3 4\n",
      {{2, 3, 0}, {2, 0, 1}}},
     {"obj_quad_cut_from_first_corner", ReadObj, kSquare + "f 1 2 3 4\n", {{0, 1, 2}, {0, 2, 3}}},
+    // A convex pentagon: ears cut from its first corner on, each triangle
+    // starting where the one before did turned.
+    {"obj_pentagon_cut_into_ears", ReadObj, "v 0 0 0\nv 2 0 0\nv 3 1 0\nv 1 3 0\nv -1 1 0\nf 1 2 3 4 5\n",
+     {{4, 0, 1}, {2, 4, 1}, {4, 2, 3}}},
     {"obj_points_and_lines_are_not_faces", ReadObj, kSquare + "f 1 2\nf 1 2 3\n", {{0, 1, 2}}},
-    {"obj_pentagon", ReadObj, kSquare + "v 2 2 0\nf 1 2 5 3 4\n", {}, {}, true},
+    {"obj_polygon_of_too_many_corners", ReadObj, kSquare + "f" + Repeated(" 1", 1025) + "\n", {}, {}, true},
     {"obj_index_past_the_vertices", ReadObj, kSquare + "f 1 2 5\n", {}, {}, true},
     {"obj_index_before_the_first", ReadObj, kSquare + "f -5 1 2\n", {}, {}, true},
     {"obj_index_zero", ReadObj, kSquare + "f 0 1 2\n", {}, {}, true},
@@ -258,7 +269,11 @@ const TSmallCase kSmallCases[] = {
     {"ply_list_beyond_the_file", ReadPly, kPlyHeader + kPlySquare + "200 0 1 2\n3 0 1 2\n", {}, {}, true},
     {"ply_index_past_the_vertices", ReadPly, kPlyHeader + kPlySquare + "3 0 1 4\n3 0 1 2\n", {}, {}, true},
     {"ply_negative_index", ReadPly, kPlyHeader + kPlySquare + "3 0 1 -1\n3 0 1 2\n", {}, {}, true},
-    {"ply_pentagon", ReadPly, kPlyHeader + kPlySquare + "5 0 1 2 3 0\n3 0 1 2\n", {}, {}, true},
+    {"ply_polygon_of_too_many_corners", ReadPly,
+     std::regex_replace(kPlyHeader, std::regex("list uchar"), "list ushort") + kPlySquare + "1025" + Repeated(" 1", 1025) +
+         "\n3 0 1 2\n",
+     {}, {}, true},
+    {"ply_count_beyond_its_type", ReadPly, kPlyHeader + kPlySquare + "259 0 1 2\n3 0 1 2\n", {}, {}, true},
     {"ply_short_record", ReadPly, kPlyHeader + kPlySquare + "3 0 1 2\n3 0 1", {}, {}, true},
     // STL: binary by its length, whatever the header says; ASCII by its
     // first word.
