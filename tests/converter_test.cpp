@@ -595,7 +595,8 @@ TEST(Conversion, WritesAMeshTheViewerLoadsAndTheBundledBitmaps) {
     EXPECT_EQ(summary.Vertices, 4u);
     EXPECT_EQ(summary.Triangles, 4u);
     EXPECT_TRUE(notices.empty());
-    EXPECT_EQ(SummaryLine(summary), settings.OutputDir + "/man: 4 vertices, 4 triangles (welded from 12 vertices)");
+    // The file's four shared vertices are read as they are: nothing to weld.
+    EXPECT_EQ(SummaryLine(summary), settings.OutputDir + "/man: 4 vertices, 4 triangles");
     EXPECT_EQ(Names(settings.OutputDir), (std::vector<std::string>{"man", "textyr1.bmp", "textyr2.bmp"}));
 
     TGLMesh1 mesh;
