@@ -26,7 +26,8 @@ struct TPiece {
     std::vector<std::int64_t> Corners;
     std::vector<std::size_t> Relative;
     std::vector<std::uint16_t> Sizes;
-    std::size_t Triangles = 0;
+    std::size_t MostTriangles = 0;  // each face's corners less two
+    std::vector<TTriangle> Triangles;
     std::string Refusal;
 };
 
@@ -100,7 +101,7 @@ bool ReadFace(std::string_view line, TPiece& piece) {
         }
     }
     piece.Sizes.push_back(static_cast<std::uint16_t>(corners.size()));
-    if (corners.size() >= 3) piece.Triangles += corners.size() - 2;
+    if (corners.size() >= 3) piece.MostTriangles += corners.size() - 2;
     return true;
 }
 
@@ -150,6 +151,31 @@ void ReadPiece(std::string_view text, TPiece& piece) {
     }
 }
 
+// The piece's faces as triangles, its indices made the file's.
+void CutFaces(TPiece& piece, std::size_t firstPosition, const std::vector<TPosition>& positions) {
+    for (const std::size_t r : piece.Relative) piece.Corners[r] += static_cast<std::int64_t>(firstPosition);
+    for (const std::int64_t corner : piece.Corners)
+        if (corner < 0 || corner >= static_cast<std::int64_t>(positions.size())) {
+            piece.Refusal = "a face naming a vertex the file does not have";
+            return;
+        }
+    // Each corner is a vertex of its own in assimp's mesh: no triangle of
+    // one face starts where one of another face did.
+    TFaceSplitter splitter(positions, false);
+    piece.Triangles.reserve(piece.MostTriangles);
+    std::vector<std::uint32_t> corners;
+    std::size_t at = 0;
+    for (const std::uint16_t size : piece.Sizes) {
+        corners.assign(piece.Corners.begin() + static_cast<std::ptrdiff_t>(at),
+                       piece.Corners.begin() + static_cast<std::ptrdiff_t>(at + size));
+        if (!splitter.Add(corners, piece.Triangles)) {
+            piece.Refusal = "a polygon too costly to cut into triangles";
+            return;
+        }
+        at += size;
+    }
+}
+
 }  // namespace
 
 TOwnReading ReadObj(TBytes file, std::size_t workers) {
@@ -166,50 +192,34 @@ TOwnReading ReadObjInPieces(TBytes file, std::size_t workers, std::size_t pieceS
     std::vector<TPiece> pieces(parts.size());
     ForEachIndex(parts.size(), workers, [&](std::size_t i) { ReadPiece(parts[i], pieces[i]); });
 
-    std::vector<std::size_t> firstPosition(pieces.size() + 1), firstTriangle(pieces.size() + 1);
+    std::vector<std::size_t> firstPosition(pieces.size() + 1);
+    std::size_t corners = 0;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         if (!pieces[i].Refusal.empty()) return TOwnReading::Refuse(pieces[i].Refusal);
         firstPosition[i + 1] = firstPosition[i] + pieces[i].Positions.size();
-        firstTriangle[i + 1] = firstTriangle[i] + pieces[i].Triangles;
+        corners += pieces[i].MostTriangles;
     }
-    CheckCaps(firstPosition.back(), firstTriangle.back());
+    CheckCaps(firstPosition.back(), corners);
     TTriangleMesh mesh;
     mesh.Positions.resize(firstPosition.back());
-    mesh.Triangles.resize(firstTriangle.back());
-    const auto vertices = static_cast<std::int64_t>(mesh.Positions.size());
     ForEachIndex(pieces.size(), workers, [&](std::size_t i) {
         std::copy(pieces[i].Positions.begin(), pieces[i].Positions.end(),
                   mesh.Positions.begin() + static_cast<std::ptrdiff_t>(firstPosition[i]));
     });
+    ForEachIndex(pieces.size(), workers, [&](std::size_t i) { CutFaces(pieces[i], firstPosition[i], mesh.Positions); });
+
+    // A polygon without ears gives fewer triangles than its corners less
+    // two, so the pieces' places are known only now.
+    std::vector<std::size_t> firstTriangle(pieces.size() + 1);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (!pieces[i].Refusal.empty()) return TOwnReading::Refuse(pieces[i].Refusal);
+        firstTriangle[i + 1] = firstTriangle[i] + pieces[i].Triangles.size();
+    }
+    mesh.Triangles.resize(firstTriangle.back());
     ForEachIndex(pieces.size(), workers, [&](std::size_t i) {
-        TPiece& piece = pieces[i];
-        for (const std::size_t r : piece.Relative) piece.Corners[r] += static_cast<std::int64_t>(firstPosition[i]);
-        for (const std::int64_t corner : piece.Corners)
-            if (corner < 0 || corner >= vertices) {
-                piece.Refusal = "a face naming a vertex the file does not have";
-                return;
-            }
-        // Each corner its own vertex in assimp's mesh, so no corners are
-        // turned to mark polygons.
-        TFaceSplitter splitter(mesh.Positions, false);
-        std::vector<TTriangle> triangles;
-        triangles.reserve(piece.Triangles);
-        std::vector<std::uint32_t> corners;
-        std::size_t at = 0;
-        for (const std::uint16_t size : piece.Sizes) {
-            corners.assign(piece.Corners.begin() + static_cast<std::ptrdiff_t>(at),
-                           piece.Corners.begin() + static_cast<std::ptrdiff_t>(at + size));
-            if (!splitter.Add(corners, triangles)) {
-                piece.Refusal = "a polygon too costly to cut into triangles";
-                return;
-            }
-            at += size;
-        }
-        std::copy(triangles.begin(), triangles.end(),
+        std::copy(pieces[i].Triangles.begin(), pieces[i].Triangles.end(),
                   mesh.Triangles.begin() + static_cast<std::ptrdiff_t>(firstTriangle[i]));
     });
-    for (const TPiece& piece : pieces)
-        if (!piece.Refusal.empty()) return TOwnReading::Refuse(piece.Refusal);
     return {std::move(mesh), {}};
 }
 

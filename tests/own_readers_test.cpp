@@ -5,9 +5,11 @@
 #include <bit>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "OwnReaders.h"
@@ -63,23 +65,20 @@ bool WithinOneUlp(const TPosition& a, const TPosition& b) {
     return true;
 }
 
-class OwnReaderOnAssimpModels : public testing::TestWithParam<TModelCase> {};
-
-TEST_P(OwnReaderOnAssimpModels, WeldsToAssimpsMesh) {
-    const TModelCase& c = GetParam();
-    const std::string path = (kModels / c.file).string();
+// Our reader's welded mesh against assimp's, as expect says.
+void ExpectWeldsLikeAssimp(const std::string& path, TExpect expect, const char* why) {
     const TOwnReader reader = OwnReaderFor(path);
     ASSERT_NE(reader, nullptr);
     const std::string bytes = ReadRegularFile(path);
     TOwnReading ours = reader(bytes, 4);
-    if (c.expect == TExpect::Refused) {
-        EXPECT_FALSE(ours.Mesh && !ours.Mesh->Triangles.empty()) << c.why;
+    if (expect == TExpect::Refused) {
+        EXPECT_FALSE(ours.Mesh && !ours.Mesh->Triangles.empty()) << why;
         return;
     }
     ASSERT_TRUE(ours.Mesh) << ours.Refusal;
     const TTriangleMesh mine = Welded(std::move(*ours.Mesh));
     const TTriangleMesh theirs = Welded(ReadWithAssimp(path, nullptr).Mesh);
-    if (c.expect == TExpect::AnotherOrder) {
+    if (expect == TExpect::AnotherOrder) {
         std::vector<TCornerBits> a = TrianglesByPosition(mine), b = TrianglesByPosition(theirs);
         std::sort(a.begin(), a.end());
         std::sort(b.begin(), b.end());
@@ -98,12 +97,18 @@ TEST_P(OwnReaderOnAssimpModels, WeldsToAssimpsMesh) {
             std::bit_cast<std::array<std::uint32_t, 3>>(theirs.Positions[v]))
             continue;
         ++apart;
-        EXPECT_EQ(c.expect, TExpect::WithinUlp) << "vertex " << v;
+        EXPECT_EQ(expect, TExpect::WithinUlp) << "vertex " << v;
         EXPECT_TRUE(WithinOneUlp(mine.Positions[v], theirs.Positions[v])) << "vertex " << v;
     }
-    if (c.expect == TExpect::WithinUlp) {
+    if (expect == TExpect::WithinUlp) {
         EXPECT_GT(apart, 0u) << "now exact: mark it Same";
     }
+}
+
+class OwnReaderOnAssimpModels : public testing::TestWithParam<TModelCase> {};
+
+TEST_P(OwnReaderOnAssimpModels, WeldsToAssimpsMesh) {
+    ExpectWeldsLikeAssimp((kModels / GetParam().file).string(), GetParam().expect, GetParam().why);
 }
 
 const TModelCase kModelCases[] = {
@@ -294,16 +299,59 @@ const TSmallCase kSmallCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Files, OwnReaderOnSmallFile, testing::ValuesIn(kSmallCases), CaseName());
 
-// An OBJ text of quads and triangles, with indices both ways, over
-// several pieces.
-std::string GridObj(int side) {
+// Small files of the cases where assimp's cutting of faces is particular,
+// against assimp itself.
+struct TInlineCase {
+    const char* name;
+    const char* file;  // its extension picks the reader
     std::string text;
+};
+
+class OwnReaderOnInlineFile : public testing::TestWithParam<TInlineCase> {};
+
+TEST_P(OwnReaderOnInlineFile, WeldsToAssimpsMesh) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "-" + GetParam().file);
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << GetParam().text;
+    }
+    ExpectWeldsLikeAssimp(path.string(), TExpect::Same, "");
+    std::filesystem::remove(path);
+}
+
+const std::string kPlyFiveCorners =
+    "ply\nformat ascii 1.0\nelement vertex 6\nproperty float x\nproperty float y\nproperty float z\n"
+    "element face 5\nproperty list uchar int vertex_indices\nend_header\n"
+    "0 0 0\n2 0 0\n3 1 0\n1 3 0\n-1 1 0\n1 1 1\n";
+
+const TInlineCase kInlineCases[] = {
+    // Two rounds without an ear end the cutting, the rest of the polygon
+    // left out.
+    {"obj_polygon_without_ears", "earless.obj",
+     "v 1 3 0\nv 3 3 0\nv -3 -1 0\nv -3 0 0\nv 3 0 0\nv 5 5 5\nf 1 2 3 4 5\nf 1 2 6\nf 6 5 4 3\n"},
+    {"obj_concave_polygons", "concave.obj",
+     "v 0 0 0\nv 4 0 0\nv 4 1 0\nv 1 1 0\nv 3 2 0\nv 0 2 0\nv 2 0.5 1\nf 1 2 3 4 5 6\nf 1 2 7 3\nf 6 5 4 3 2 1\n"},
+    // Shared vertices: a triangle starting where the polygon before it
+    // did has its corners turned.
+    {"ply_polygons_sharing_vertices", "shared.ply",
+     kPlyFiveCorners + "5 0 1 2 3 4\n3 4 2 3\n4 4 0 5 3\n3 4 5 1\n3 4 1 2\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, OwnReaderOnInlineFile, testing::ValuesIn(kInlineCases), CaseName());
+
+// An OBJ text of quads and triangles, with indices both ways, over
+// several pieces, after a polygon that gives fewer triangles than it
+// has corners less two.
+std::string GridObj(int side) {
+    std::string text = "v 1 3 0\nv 3 3 0\nv -3 -1 0\nv -3 0 0\nv 3 0 0\nf -5 -4 -3 -2 -1\n";
+    const int before = 5;
     for (int y = 0; y <= side; ++y)
         for (int x = 0; x <= side; ++x)
             text += "v " + std::to_string(x * 0.1) + " " + std::to_string(y * 0.3) + " " + std::to_string((x * y) % 7) + "\n";
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
-            const int a = y * (side + 1) + x + 1, b = a + 1, c = a + side + 2, d = a + side + 1;
+            const int a = before + y * (side + 1) + x + 1, b = a + 1, c = a + side + 2, d = a + side + 1;
             if ((x + y) % 3 == 0)
                 text += "f " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + " " +
                         std::to_string(d) + "\n";
