@@ -193,13 +193,13 @@ TOwnReading ReadObjInPieces(TBytes file, std::size_t workers, std::size_t pieceS
     ForEachIndex(parts.size(), workers, [&](std::size_t i) { ReadPiece(parts[i], pieces[i]); });
 
     std::vector<std::size_t> firstPosition(pieces.size() + 1);
-    std::size_t corners = 0;
+    std::size_t mostTriangles = 0;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         if (!pieces[i].Refusal.empty()) return TOwnReading::Refuse(pieces[i].Refusal);
         firstPosition[i + 1] = firstPosition[i] + pieces[i].Positions.size();
-        corners += pieces[i].MostTriangles;
+        mostTriangles += pieces[i].MostTriangles;
     }
-    CheckCaps(firstPosition.back(), corners);
+    CheckCaps(firstPosition.back(), mostTriangles);
     TTriangleMesh mesh;
     mesh.Positions.resize(firstPosition.back());
     ForEachIndex(pieces.size(), workers, [&](std::size_t i) {

@@ -298,6 +298,7 @@ std::optional<std::string> ReadElement(TValues& values, const TElement& element,
 
 }  // namespace
 
+// In one pass: binary PLY takes little time to read, and ASCII PLY is rare.
 TOwnReading ReadPly(TBytes file, std::size_t) {
     const std::string_view text(file.data(), file.size());
     const std::optional<THeader> header = ParseHeader(text);
