@@ -1,6 +1,6 @@
-// The converter's own work against assimp's import, on an OBJ of 1,000,000
+// The converter's own work against the import, on an OBJ of 1,000,000
 // triangles written at run time: welding, turning, simplifying, fitting
-// and writing the mesh should take at most half as long as the import.
+// and writing the mesh; and our readers against assimp's.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
