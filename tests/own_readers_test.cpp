@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <regex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -215,6 +214,12 @@ std::string BinaryStl(std::uint32_t claimed, std::size_t facets) {
 const std::string kPlyHeader =
     "ply\nformat ascii 1.0\ncomment four corners\nelement vertex 4\nproperty float x\nproperty float y\n"
     "property float z\nelement face 2\nproperty list uchar int vertex_indices\nend_header\n";
+// The header with another type for its faces' corner counts.
+std::string WithCountType(std::string header, const std::string& type) {
+    const std::string list = "list uchar";
+    return header.replace(header.find(list), list.size(), "list " + type);
+}
+
 const std::string kPlySquare = "0 0 0\n1 0 0\n1 1 0\n0 1 0\n";
 
 const TSmallCase kSmallCases[] = {
@@ -275,8 +280,7 @@ const TSmallCase kSmallCases[] = {
     {"ply_index_past_the_vertices", ReadPly, kPlyHeader + kPlySquare + "3 0 1 4\n3 0 1 2\n", {}, {}, true},
     {"ply_negative_index", ReadPly, kPlyHeader + kPlySquare + "3 0 1 -1\n3 0 1 2\n", {}, {}, true},
     {"ply_polygon_of_too_many_corners", ReadPly,
-     std::regex_replace(kPlyHeader, std::regex("list uchar"), "list ushort") + kPlySquare + "1025" + Repeated(" 1", 1025) +
-         "\n3 0 1 2\n",
+     WithCountType(kPlyHeader, "ushort") + kPlySquare + "1025" + Repeated(" 1", 1025) + "\n3 0 1 2\n",
      {}, {}, true},
     {"ply_count_beyond_its_type", ReadPly, kPlyHeader + kPlySquare + "259 0 1 2\n3 0 1 2\n", {}, {}, true},
     {"ply_short_record", ReadPly, kPlyHeader + kPlySquare + "3 0 1 2\n3 0 1", {}, {}, true},
