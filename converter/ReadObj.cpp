@@ -188,7 +188,8 @@ TOwnReading ReadObjInPieces(TBytes file, std::size_t workers, std::size_t pieceS
     std::string_view text(file.data(), file.size());
     if (text.starts_with("\xEF\xBB\xBF") || text.starts_with("\xFE\xFF") || text.starts_with("\xFF\xFE"))
         return TOwnReading::Refuse("a byte order mark");
-    const std::vector<std::string_view> parts = SplitAtLines(text, text.size() / std::max<std::size_t>(pieceSize, 1) + 1);
+    const std::vector<std::string_view> parts =
+        SplitAtLines(text, text.size() / std::max<std::size_t>(pieceSize, 1) + 1);
     std::vector<TPiece> pieces(parts.size());
     ForEachIndex(parts.size(), workers, [&](std::size_t i) { ReadPiece(parts[i], pieces[i]); });
 

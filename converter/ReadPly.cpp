@@ -14,11 +14,11 @@ enum class TType { Int8, UInt8, Int16, UInt16, Int32, UInt32, Float32, Float64 }
 
 std::optional<TType> TypeNamed(std::string_view name) {
     static constexpr std::pair<std::string_view, TType> kNames[] = {
-        {"char", TType::Int8},      {"int8", TType::Int8},       {"uchar", TType::UInt8},    {"uint8", TType::UInt8},
-        {"short", TType::Int16},    {"int16", TType::Int16},     {"ushort", TType::UInt16},  {"uint16", TType::UInt16},
-        {"int", TType::Int32},      {"int32", TType::Int32},     {"uint", TType::UInt32},    {"uint32", TType::UInt32},
-        {"float", TType::Float32},  {"float32", TType::Float32}, {"double", TType::Float64}, {"float64", TType::Float64},
-        {"double64", TType::Float64}};
+        {"char", TType::Int8},     {"int8", TType::Int8},       {"uchar", TType::UInt8},   {"uint8", TType::UInt8},
+        {"short", TType::Int16},   {"int16", TType::Int16},     {"ushort", TType::UInt16}, {"uint16", TType::UInt16},
+        {"int", TType::Int32},     {"int32", TType::Int32},     {"uint", TType::UInt32},   {"uint32", TType::UInt32},
+        {"float", TType::Float32}, {"float32", TType::Float32}, {"double", TType::Float64},
+        {"float64", TType::Float64}, {"double64", TType::Float64}};
     for (const auto& [text, type] : kNames)
         if (text == name) return type;
     return std::nullopt;
@@ -101,8 +101,9 @@ std::optional<THeader> ParseHeader(std::string_view text) {
             formatSeen = true;
         } else if (words[0] == "element" && words.size() == 3) {
             TElement element{std::string(words[1]), 0, {}};
-            const auto [end2, error] = std::from_chars(words[2].data(), words[2].data() + words[2].size(), element.Count);
-            if (error != std::errc{} || end2 != words[2].data() + words[2].size()) return std::nullopt;
+            const char* const countEnd = words[2].data() + words[2].size();
+            const auto [end2, error] = std::from_chars(words[2].data(), countEnd, element.Count);
+            if (error != std::errc{} || end2 != countEnd) return std::nullopt;
             header.Elements.push_back(std::move(element));
         } else if (words[0] == "property" && !header.Elements.empty()) {
             TProperty property;

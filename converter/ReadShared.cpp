@@ -42,10 +42,11 @@ std::optional<T> ParseReal(std::string_view text) {
     // assimp takes a leading plus, which from_chars does not.
     if (text.size() > 1 && text[0] == '+' && text[1] != '-' && text[1] != '+') text.remove_prefix(1);
     T value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    const char* const textEnd = text.data() + text.size();
+    const auto [end, error] = std::from_chars(text.data(), textEnd, value, std::chars_format::general);
     // Out of range (beyond the largest or below the smallest float) is
     // an error of from_chars; infinities and NaN are refused here.
-    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    if (error != std::errc{} || end != textEnd || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 
@@ -167,7 +168,8 @@ void TFaceSplitter::CutQuad(std::span<const std::uint32_t> corners) {
         second = {second[1], second[2], second[0]};
     }
     lastFirst_ = identity(first[0]);
-    for (const auto& places : {first, second}) out_->push_back({corners[places[0]], corners[places[1]], corners[places[2]]});
+    for (const auto& places : {first, second})
+        out_->push_back({corners[places[0]], corners[places[1]], corners[places[2]]});
 }
 
 bool TFaceSplitter::CutPolygon(std::span<const std::uint32_t> corners) {

@@ -112,50 +112,74 @@ TEST_P(OwnReaderOnAssimpModels, WeldsToAssimpsMesh) {
 
 const TModelCase kModelCases[] = {
     {"stl_triangle", "STL/triangle.stl", TExpect::Same},
-    {"stl_two_solids", "STL/triangle_with_two_solids.stl", TExpect::AnotherOrder},
+    {"stl_two_solids", "STL/triangle_with_two_solids.stl", TExpect::AnotherOrder,
+     "assimp makes a mesh of each solid, which its scene lists last to first"},
     {"stl_empty_solid", "STL/triangle_with_empty_solid.stl", TExpect::Same},
     {"stl_wuson", "STL/Wuson.stl", TExpect::Same},
     {"stl_3dsmax", "STL/3DSMaxExport.STL", TExpect::Same},
-    {"stl_sphere_with_hole", "STL/sphereWithHole.stl", TExpect::WithinUlp},
+    {"stl_sphere_with_hole", "STL/sphereWithHole.stl", TExpect::WithinUlp,
+     "assimp's parsing of decimal numbers misses the nearest float by one unit at times"},
     {"stl_spider_binary", "STL/Spider_binary.stl", TExpect::Same},
-    {"stl_spider_ascii", "STL/Spider_ascii.stl", TExpect::WithinUlp},
+    {"stl_spider_ascii", "STL/Spider_ascii.stl", TExpect::WithinUlp,
+     "assimp's parsing of decimal numbers misses the nearest float by one unit at times"},
     {"ply_cube_binary", "PLY/cube_binary.ply", TExpect::Same},
     {"ply_cube", "PLY/cube.ply", TExpect::Same},
-    {"ply_wuson", "PLY/Wuson.ply", TExpect::WithinUlp},
+    {"ply_wuson", "PLY/Wuson.ply", TExpect::WithinUlp,
+     "assimp's parsing of decimal numbers misses the nearest float by one unit at times"},
     {"ply_float_color", "PLY/float-color.ply", TExpect::Same},
     {"ply_cube_uv", "PLY/cube_uv.ply", TExpect::Same},
-    {"ply_pond", "PLY/pond.0.ply", TExpect::Refused},
-    {"ply_issue623", "PLY/issue623.ply", TExpect::Refused},
-    {"ply_points", "PLY/points.ply", TExpect::Refused},
-    {"obj_testpoints", "OBJ/testpoints.obj", TExpect::Refused},
-    {"obj_point_cloud", "OBJ/point_cloud.obj", TExpect::Refused},
+    {"ply_pond", "PLY/pond.0.ply", TExpect::Refused, "points alone: no face element"},
+    {"ply_indices_listed_with_the_vertices", "PLY/issue623.ply", TExpect::Refused,
+     "a vertex index list on the vertices, no face element: assimp finds no faces either"},
+    {"ply_points", "PLY/points.ply", TExpect::Refused, "points alone: no face element"},
+    {"obj_testpoints", "OBJ/testpoints.obj", TExpect::Refused, "points"},
+    {"obj_point_cloud", "OBJ/point_cloud.obj", TExpect::Refused, "points alone"},
     {"obj_box_longline", "OBJ/box_longline.obj", TExpect::Same},
-    {"obj_regr_3429812", "OBJ/regr_3429812.obj", TExpect::AnotherOrder},
+    {"obj_regr_3429812", "OBJ/regr_3429812.obj", TExpect::AnotherOrder,
+     "assimp makes a mesh of each group, which its scene lists last to first"},
     {"obj_box_without_lineending", "OBJ/box_without_lineending.obj", TExpect::Same},
-    {"obj_number_formats", "OBJ/number_formats.obj", TExpect::Refused},
-    {"obj_testmixed", "OBJ/testmixed.obj", TExpect::Refused},
+    {"obj_number_formats", "OBJ/number_formats.obj", TExpect::Refused,
+     "numbers followed by text (3.1+e2), which assimp reads up to the text"},
+    {"obj_testmixed", "OBJ/testmixed.obj", TExpect::Refused, "points and lines"},
     {"obj_empty_mat", "OBJ/empty_mat.obj", TExpect::Same},
-    {"obj_concave_polygon", "OBJ/concave_polygon.obj", TExpect::WithinUlp},
+    {"obj_concave_polygon", "OBJ/concave_polygon.obj", TExpect::WithinUlp,
+     "assimp's parsing of decimal numbers misses the nearest float by one unit at times"},
     {"obj_cube_mtllib_after_g", "OBJ/cube_mtllib_after_g.obj", TExpect::Same},
-    {"obj_box_utf16be", "OBJ/box_UTF16BE.obj", TExpect::Refused},
+    {"obj_box_utf16be", "OBJ/box_UTF16BE.obj", TExpect::Refused, "UTF-16 text, with its byte order mark"},
     {"obj_cube_with_vertexcolors_uni", "OBJ/cube_with_vertexcolors_uni.obj", TExpect::Same},
-    {"obj_regr01", "OBJ/regr01.obj", TExpect::AnotherOrder},
-    {"obj_space_in_material_name", "OBJ/space_in_material_name.obj", TExpect::WithinUlp},
+    {"obj_regr01", "OBJ/regr01.obj", TExpect::AnotherOrder,
+     "assimp makes a mesh of each group and material, in an order of its own"},
+    {"obj_space_in_material_name", "OBJ/space_in_material_name.obj", TExpect::WithinUlp,
+     "assimp's parsing of decimal numbers misses the nearest float by one unit at times"},
     {"obj_box_mat_with_spaces", "OBJ/box_mat_with_spaces.obj", TExpect::Same},
     {"obj_cube_with_vertexcolors", "OBJ/cube_with_vertexcolors.obj", TExpect::Same},
-    {"obj_testline", "OBJ/testline.obj", TExpect::Refused},
-    {"obj_wuson", "OBJ/WusonOBJ.obj", TExpect::WithinUlp},
+    {"obj_testline", "OBJ/testline.obj", TExpect::Refused, "lines"},
+    {"obj_wuson", "OBJ/WusonOBJ.obj", TExpect::WithinUlp,
+     "assimp's parsing of decimal numbers misses the nearest float by one unit at times"},
     {"obj_cube_usemtl", "OBJ/cube_usemtl.obj", TExpect::Same},
     {"obj_box", "OBJ/box.obj", TExpect::Same},
-    {"obj_spider", "OBJ/spider.obj", TExpect::AnotherOrder},
+    {"obj_spider", "OBJ/spider.obj", TExpect::AnotherOrder,
+     "assimp makes a mesh of each group and material, in an order of its own"},
     {"obj_multiple_spaces", "OBJ/multiple_spaces.obj", TExpect::Same},
     {"invalid_malformed2", "invalid/malformed2.obj", TExpect::Same},
-    {"invalid_malformed", "invalid/malformed.obj", TExpect::Refused},
-    {"invalid_empty_ply", "invalid/empty.ply", TExpect::Refused},
-    {"invalid_empty_obj", "invalid/empty.obj", TExpect::Refused},
+    {"invalid_malformed", "invalid/malformed.obj", TExpect::Refused,
+     "a face naming a vertex the file does not have, and an index 0"},
+    {"invalid_empty_ply", "invalid/empty.ply", TExpect::Refused, "an empty file"},
+    {"invalid_empty_obj", "invalid/empty.obj", TExpect::Refused, "an empty file"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Models, OwnReaderOnAssimpModels, testing::ValuesIn(kModelCases), CaseName());
+
+TEST(OwnReaderOnAssimpModels, ListsEveryStlPlyAndObjModelOfTheSet) {
+    std::vector<std::string> listed, found;
+    for (const TModelCase& c : kModelCases) listed.push_back(c.file);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(kModels))
+        if (entry.is_regular_file() && OwnReaderFor(entry.path().string()))
+            found.push_back(std::filesystem::relative(entry.path(), kModels).string());
+    std::sort(listed.begin(), listed.end());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, listed);
+}
 
 // A small file and what the reader makes of it before the weld: the
 // triangles and positions, or a refusal.
@@ -352,7 +376,8 @@ std::string GridObj(int side) {
     const int before = 5;
     for (int y = 0; y <= side; ++y)
         for (int x = 0; x <= side; ++x)
-            text += "v " + std::to_string(x * 0.1) + " " + std::to_string(y * 0.3) + " " + std::to_string((x * y) % 7) + "\n";
+            text += "v " + std::to_string(x * 0.1) + " " + std::to_string(y * 0.3) + " " +
+                    std::to_string((x * y) % 7) + "\n";
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
             const int a = before + y * (side + 1) + x + 1, b = a + 1, c = a + side + 2, d = a + side + 1;
