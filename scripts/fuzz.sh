@@ -22,7 +22,7 @@ case "${1:-}" in
     *[!0-9]*) echo "usage: $0 [--long | SECONDS]" >&2; exit 2 ;;
     *) seconds=$1 ;;
 esac
-read -r -a targets <<<"${FUZZ_TARGETS:-fuzz_mesh fuzz_bitmap}"
+read -r -a targets <<<"${FUZZ_TARGETS:-fuzz_mesh fuzz_bitmap fuzz_stl fuzz_ply fuzz_obj}"
 
 sanitizers="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 # Ninja builds the targets side by side, where make builds one after another.

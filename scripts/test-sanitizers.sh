@@ -14,7 +14,7 @@ sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-fra
 # make builds one after another.
 cmake -G Ninja -S "$SPINVIEW_ROOT" -B "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
     -DCMAKE_CXX_FLAGS="$sanitizers" -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" >/dev/null
-cmake --build "$ASAN_BUILD" -j "$(nproc)" --target unit_tests render_tests qt_window_tests written_bitmaps_tests qt_bmp_writer converter_tests spinview-convert
+cmake --build "$ASAN_BUILD" -j "$(nproc)" --target unit_tests render_tests qt_window_tests written_bitmaps_tests qt_bmp_writer converter_tests own_readers_tests spinview-convert
 
 # The rendering tests' own temporary folder, apart from other builds' runs.
 TMPDIR=$(mktemp -d)
