@@ -8,6 +8,11 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "Import.h"
+#include "Output.h"
+#include "Prepare.h"
+#include "Simplify.h"
+#include "Weld.h"
 #include "converter/Convert.h"
 #include "torus.h"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Import.h"
 #include "ReaderFiles.h"
-#include "converter/Convert.h"
 
 namespace convert {
 

@@ -5,8 +5,9 @@
 #include <QThreadPool>
 #include <bit>
 
+#include "Texture.h"
+
 #include "ReadModel.h"
-#include "converter/Convert.h"
 #include "tools/bitmap_writer.h"
 
 namespace convert {

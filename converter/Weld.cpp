@@ -11,8 +11,7 @@
 #include <span>
 #include <utility>
 
-#include "converter/Convert.h"
-#include "converter/Workers.h"
+#include "Weld.h"
 
 namespace convert {
 

@@ -1,4 +1,4 @@
-#include "converter/Workers.h"
+#include "Workers.h"
 
 #include <algorithm>
 #include <atomic>

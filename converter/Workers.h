@@ -8,6 +8,11 @@
 
 namespace convert {
 
+// The processors this process may run on, at least 1: the stages that
+// work side by side use this many threads unless told otherwise. What they
+// make never depends on the number.
+std::size_t AvailableProcessors();
+
 // Calls work(i) once for every i below count, on up to workers threads,
 // the calling one among them, and returns when all calls have ended. An
 // exception from a call stops the handing out of further work and is
