@@ -8,7 +8,8 @@
 
 #include "mesh/FaceNormalExtended.h"
 #include "FaceNormalsWide.h"
-#include "platform/system.h"
+#include "TextReader.h"
+#include "runtime/system.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ constexpr std::uint64_t kShortestRecord = 6;
 
 // Room for no more of count records than the text can still hold, so that
 // memory follows the file's size, not the counts it claims.
-void ReserveHeld(auto& records, std::size_t count, const platform::TTextReader& reader) {
+void ReserveHeld(auto& records, std::size_t count, const TTextReader& reader) {
     const std::uint64_t held = std::min<std::uint64_t>(count, reader.CharactersLeftAtMost() / kShortestRecord + 1);
     platform::AllocateOrFail([&] { records.reserve(static_cast<std::size_t>(held)); });
 }
@@ -138,7 +139,7 @@ void ReserveHeld(auto& records, std::size_t count, const platform::TTextReader& 
 // corners can name; the later ones are read for the face count behind them.
 // Records after the end of the text are not walked: they would read as
 // zeros, and no face can follow them, since the face count reads 0 there.
-void ReadVertices(platform::TTextReader& reader, std::size_t count, std::vector<TMeshVertex>& vertices) {
+void ReadVertices(TTextReader& reader, std::size_t count, std::vector<TMeshVertex>& vertices) {
     ReserveHeld(vertices, std::min(count, kNamedVertices), reader);
     for (std::size_t i = 0; i < count && !reader.Exhausted(); ++i) {
         TVector3 position;
@@ -158,7 +159,7 @@ void CheckCorner(std::uint16_t corner, std::size_t face, std::size_t vertexCount
 // Keeps the face records the text holds; returns how many follow its end.
 // Those read as 0 0 0: with all corners on vertex 0 they cover no pixel, so
 // they are checked once, as the first of them would be, and not kept.
-std::size_t ReadFaces(platform::TTextReader& reader, std::size_t count, std::size_t vertexCount,
+std::size_t ReadFaces(TTextReader& reader, std::size_t count, std::size_t vertexCount,
                       std::vector<TMeshFace>& faces) {
     ReserveHeld(faces, count, reader);
     for (std::size_t i = 0; i < count; ++i) {
@@ -208,15 +209,15 @@ void AddFacesOnVertexZero(std::vector<TMeshVertex>& vertices, const std::vector<
 
 void TGLMesh1::LoadFromFile(const std::string& name) {
     platform::TFileSource file(name);
-    platform::TTextReader reader(file);
+    TTextReader reader(file);
     ReadFromText(reader);
 }
 
-void TGLMesh1::ReadFromText(platform::TTextReader& reader) {
+void TGLMesh1::ReadFromText(TTextReader& reader) {
     ReadFromText(reader, platform::FileDataMemoryLimit());
 }
 
-void TGLMesh1::ReadFromText(platform::TTextReader& reader, std::uint64_t memoryLimit) {
+void TGLMesh1::ReadFromText(TTextReader& reader, std::uint64_t memoryLimit) {
     Clear();
     VertexCount = reader.ReadInteger();
     reader.ReadLn();

@@ -7,12 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "TextReader.h"
 #include "case_name.h"
 #include "bitmap_fixture.h"
 #include "fails_with.h"
 #include "mesh/Mesh.h"
 #include "mesh_loading.h"
-#include "platform/system.h"
+#include "runtime/system.h"
 #include "texture/BitmapReader.h"
 
 using namespace platform;

@@ -9,6 +9,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "TextReader.h"
 #include "bitmap_fixture.h"
 #include "platform/gl.h"
 #include "viewer/frmMain.h"

@@ -8,7 +8,7 @@
 #include <span>
 #include <utility>
 
-#include "platform/system.h"
+#include "runtime/system.h"
 #include "BitmapDecoder.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "mesh/Mesh.h"
-#include "platform/system.h"
+#include "runtime/system.h"
 #include "mesh_table.h"
 
 namespace {

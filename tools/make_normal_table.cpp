@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "mesh/FaceNormalExtended.h"
-#include "platform/system.h"
+#include "runtime/system.h"
 #include "normal_cases.h"
 
 using namespace normalcases;

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+// The mesh file's text reader, private to the mesh.
+class TTextReader;
 
 using TVector3 = std::array<float, 3>;
 
@@ -56,10 +57,10 @@ public:
     std::vector<std::uint64_t> UseCounts;
 
     void LoadFromFile(const std::string& name);
-    void ReadFromText(platform::TTextReader& reader);
+    void ReadFromText(TTextReader& reader);
     // As above, failing with "Out of memory" where arrays of the counts as
     // read would need more than memoryLimit bytes, whatever the file holds.
-    void ReadFromText(platform::TTextReader& reader, std::uint64_t memoryLimit);
+    void ReadFromText(TTextReader& reader, std::uint64_t memoryLimit);
     void ComputeFaceNormals();
     // Needs the face normals. Fails with "Out of memory" only where memory
     // runs out for its scratch counts.

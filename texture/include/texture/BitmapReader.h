@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/files.h"
+#include "runtime/files.h"
 
 // Decoded pixels: red, green, blue triples, rows bottom-up, each row padded
 // to 4 bytes. An uncompressed 24-bit bottom-up file whose pixels start at

@@ -1,4 +1,4 @@
-#include "platform/files.h"
+#include "TextReader.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,36 +6,9 @@
 #include <cstring>
 #include <limits>
 
-namespace platform {
-
-std::string InOutErrorDescription(int code) {
-    switch (code) {
-    case ioerr::FileNotFound: return "File not found";
-    case ioerr::PathNotFound: return "Invalid filename";
-    case ioerr::TooManyOpenFiles: return "Too many open files";
-    case ioerr::AccessDenied: return "File access denied";
-    case ioerr::ReadBeyondEnd: return "Read beyond end of file";
-    case ioerr::DiskFull: return "Disk full";
-    case ioerr::InvalidInput: return "Invalid numeric input";
-    default: return "I/O error " + std::to_string(code);
-    }
-}
-
-void TByteSource::BlockRead(std::byte* dst, std::size_t n) {
-    while (n > 0) {
-        const std::size_t got = Read(dst, n);
-        if (got == 0) throw EInOutError(ioerr::ReadBeyondEnd);
-        dst += got;
-        n -= got;
-    }
-}
-
-std::size_t TMemorySource::Read(std::byte* dst, std::size_t n) {
-    const std::size_t got = std::min(n, data_.size() - pos_);
-    if (got > 0) std::memcpy(dst, data_.data() + pos_, got);
-    pos_ += got;
-    return got;
-}
+using platform::EInOutError;
+using platform::TByteSource;
+namespace ioerr = platform::ioerr;
 
 namespace {
 
@@ -294,5 +267,3 @@ std::uint64_t TTextReader::CharactersLeftAtMost() const {
     const std::uint64_t unfetched = sourceDone_ || size < fetched_ ? 0 : size - fetched_;
     return static_cast<std::uint64_t>(end_ - pos_) + unfetched;
 }
-
-}  // namespace platform

@@ -1,5 +1,5 @@
 // File reading on POSIX systems.
-#include "platform/files.h"
+#include "runtime/files.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // File reading on Windows.
-#include "platform/files.h"
+#include "runtime/files.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/system.h"
+#include "runtime/system.h"
 
 #include <algorithm>
 
