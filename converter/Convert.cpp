@@ -13,7 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "tools/sphere_maps.h"
+#include "assets/SphereMaps.h"
 
 namespace convert {
 

@@ -1,4 +1,5 @@
-// Small double-precision vector helpers of the asset generators.
+// Small double-precision vector helpers of the asset generators and the
+// sphere maps.
 #pragma once
 
 #include <cmath>

@@ -24,7 +24,7 @@ void Row(const Triangle& t) {
 int main() {
     platform::Set8087CW(0x133F);
     std::printf("# Face normals as the x87 unit computes them at 64-bit precision, from\n"
-                "# tools/make_normal_table. Each row holds the bits of twelve singles in hex:\n"
+                "# tests/data/make_normal_table. Each row holds the bits of twelve singles in hex:\n"
                 "# the corners A, B, C (x, y, z each) and the normal (x, y, z).\n");
     RandomPoints random;
     for (const Triangle& t : TiesAndEdges(64, random)) Row(t);

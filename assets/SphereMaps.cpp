@@ -1,4 +1,4 @@
-#include "tools/sphere_maps.h"
+#include "assets/SphereMaps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "tools/bitmap_writer.h"
-#include "vec3.h"
+#include "assets/Vec3.h"
+#include "texture/BitmapWriter.h"
 
 namespace assets {
 

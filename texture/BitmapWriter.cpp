@@ -1,8 +1,6 @@
-#include "tools/bitmap_writer.h"
+#include "texture/BitmapWriter.h"
 
 #include <stdexcept>
-
-namespace assets {
 
 namespace {
 
@@ -61,5 +59,3 @@ std::string Bitmap24(std::uint32_t width, std::uint32_t height, std::span<const 
     }
     return out;
 }
-
-}  // namespace assets

@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
         TGLMesh1 mesh;
         mesh.LoadFromFile(dir + "/mesh_table.man");
         Write(dir + "/mesh_table.txt",
-              "# The bits of mesh_table.man as loaded on x86-64, from tools/make_mesh_table:\n"
+              "# The bits of mesh_table.man as loaded on x86-64, from tests/data/make_mesh_table:\n"
               "# the counts; per vertex its position and normal, per face its corners and\n"
               "# normal, each single as a hex word.\n" +
                   meshtable::MeshBits(mesh));
