@@ -7,13 +7,14 @@
 #include <optional>
 #include <span>
 
+#include "BitmapFormat.h"
 #include "texture/BitmapReader.h"
 
 namespace {
 
 // Well under the fuzzer's own malloc limit.
 constexpr std::uint64_t kMemoryLimit = std::uint64_t{64} << 20;
-constexpr std::size_t kHeaderBytes = 54;
+constexpr std::size_t kHeaderBytes = bitmap::kBasicHeadersBytes;
 // Decoded bytes per byte of file at most: a run-length pair paints 255
 // pixels of 3 bytes, a 1-pixel row of 3 takes 4.
 constexpr std::uint64_t kGreatestExpansion = 768;
@@ -22,17 +23,10 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
-std::uint32_t LittleEndian(const std::uint8_t* bytes, int count) {
-    std::uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
-    return value;
-}
-
-// Uncompressed 24-bit rows, bottom-up, from offset 54: the whole rest of
-// the file comes back as it stands.
+// The kind whose whole rest of the file comes back as it stands: the
+// reader's own rule, so that the oracle follows it when it changes.
 bool TakenAsItStands(const std::uint8_t* data) {
-    return LittleEndian(data + 10, 4) == kHeaderBytes && LittleEndian(data + 28, 2) == 24 &&
-           LittleEndian(data + 30, 4) == 0 && static_cast<std::int32_t>(LittleEndian(data + 22, 4)) >= 0;
+    return bitmap::IsTakenAsItStands(bitmap::TBasicHeaders(reinterpret_cast<const std::byte*>(data), kHeaderBytes));
 }
 
 // Reads every byte the upload would read with unpack alignment 4, so that
@@ -54,7 +48,7 @@ void CheckDecoded(const TBitmapPixels& pixels, std::size_t fileSize) {
         return;
     }
     Check(pixels.Width > 0 && pixels.Height > 0 && pixels.Data != nullptr);
-    const std::uint64_t stride = (3 * static_cast<std::uint64_t>(pixels.Width) + 3) / 4 * 4;
+    const std::uint64_t stride = bitmap::PaddedRowBytes(3 * static_cast<std::uint64_t>(pixels.Width));
     Check(pixels.Size == stride * static_cast<std::uint64_t>(pixels.Height));
     Check(pixels.Size <= kGreatestExpansion * fileSize);
     Check(UploadImage(pixels.Width, pixels.Height, pixels.Size).has_value());

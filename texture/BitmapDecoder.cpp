@@ -3,6 +3,8 @@
 // are decoded row by row into red, green, blue, bottom-up.
 #include "BitmapDecoder.h"
 
+#include "BitmapFormat.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -11,21 +13,14 @@
 
 namespace {
 
+using bitmap::Field;
+using bitmap::kFileHeaderBytes;
+using bitmap::PaddedRowBytes;
 using TBytes = std::span<const std::byte>;
 
 // --- Reading bytes -------------------------------------------------------
 
 std::uint8_t U8(std::byte b) { return std::to_integer<std::uint8_t>(b); }
-
-// The little-endian number at At in bytes of a size known when compiling,
-// so that no field can lie past their end.
-template <class T, std::size_t At, std::size_t N>
-T Field(std::span<const std::byte, N> bytes) {
-    static_assert(At + sizeof(T) <= N);
-    std::uint32_t value = 0;
-    for (std::size_t i = sizeof(T); i-- > 0;) value = value << 8 | U8(bytes[At + i]);
-    return static_cast<T>(value);
-}
 
 // A cursor over the bytes actually read: a read that would pass their end
 // gives nothing and moves nothing.
@@ -76,8 +71,7 @@ private:
 
 // --- Headers -------------------------------------------------------------
 
-constexpr std::size_t kFileHeaderBytes = 14;
-constexpr std::size_t kBitFieldsAt = 54;  // right after a 40-byte header, or inside a longer one
+constexpr std::size_t kBitFieldsAt = bitmap::kBasicHeadersBytes;  // right after a 40-byte header, or inside a longer one
 constexpr std::size_t kBitFieldsBytes = 12;
 
 enum TCompression : std::uint32_t { kUncompressed = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3 };
@@ -275,7 +269,7 @@ TOrDeclined<TLayout> ParseLayout(TBytes file) {
     TOrDeclined<TImageHeader> parsed = ParseImageHeader(file);
     if (!parsed) return parsed.Declined();
     const TImageHeader& header = *parsed;
-    const std::uint32_t pixelOffset = Field<std::uint32_t, 10>(file.first<kFileHeaderBytes>());
+    const std::uint32_t pixelOffset = Field<std::uint32_t, bitmap::kPixelOffsetAt>(file.first<kFileHeaderBytes>());
 
     TLayout layout;
     if (header.Width <= 0 || header.Height == 0) return TDeclined{"the image has no pixels"};
@@ -316,14 +310,14 @@ TOrDeclined<TLayout> ParseLayout(TBytes file) {
 
 // Output rows as the upload reads them: 3 bytes a pixel, padded to 4.
 std::uint64_t OutputStride(std::int32_t width) {
-    return (std::uint64_t{3} * static_cast<std::uint64_t>(width) + 3) & ~std::uint64_t{3};
+    return PaddedRowBytes(std::uint64_t{3} * static_cast<std::uint64_t>(width));
 }
 
 // Stored rows of uncompressed pixels: padded to 4 bytes too.
 std::uint64_t StoredRowBytes(const TLayout& layout) {
     return (static_cast<std::uint64_t>(layout.Width) * static_cast<std::uint64_t>(layout.BitCount) + 7) / 8;
 }
-std::uint64_t StoredStride(const TLayout& layout) { return (StoredRowBytes(layout) + 3) & ~std::uint64_t{3}; }
+std::uint64_t StoredStride(const TLayout& layout) { return PaddedRowBytes(StoredRowBytes(layout)); }
 
 void Put(std::byte* row, std::uint64_t x, TRgb rgb) {
     std::byte* pixel = row + 3 * x;

@@ -2,9 +2,11 @@
 
 #include <stdexcept>
 
+#include "BitmapFormat.h"
+
 namespace {
 
-constexpr std::uint32_t kHeaderBytes = 14 + 40;
+constexpr std::uint32_t kHeaderBytes = bitmap::kBasicHeadersBytes;
 // Keeps the file size within the header's 32 bits.
 constexpr std::uint32_t kMaxSide = 32768;
 
@@ -25,8 +27,7 @@ std::string Bitmap24(std::uint32_t width, std::uint32_t height, std::span<const 
         throw std::invalid_argument("bitmap sides must be 1 to 32768 pixels");
     if (rgb.size() != std::size_t{width} * height * 3)
         throw std::invalid_argument("bitmap pixels do not match its size");
-    // Rows are padded to whole 4-byte words.
-    const std::uint32_t rowBytes = (width * 3 + 3) & ~3u;
+    const auto rowBytes = static_cast<std::uint32_t>(bitmap::PaddedRowBytes(width * 3));
     const std::uint32_t pixelBytes = rowBytes * height;
 
     std::string out;
@@ -35,7 +36,7 @@ std::string Bitmap24(std::uint32_t width, std::uint32_t height, std::span<const 
     Put32(out, kHeaderBytes + pixelBytes);
     Put32(out, 0);  // reserved
     Put32(out, kHeaderBytes);
-    Put32(out, 40);  // info header size
+    Put32(out, bitmap::kInfoHeaderBytes);
     Put32(out, width);
     Put32(out, height);  // positive: rows stored bottom-up
     Put16(out, 1);       // planes
