@@ -43,10 +43,6 @@ void ReadAsTheUploadWould(const TBitmapPixels& pixels, const TUploadImage& image
 }
 
 void CheckDecoded(const TBitmapPixels& pixels, std::size_t fileSize) {
-    if (pixels.Declined) {
-        Check(pixels.Data == nullptr && pixels.Size == 0 && pixels.Width == 0 && pixels.Height == 0);
-        return;
-    }
     Check(pixels.Width > 0 && pixels.Height > 0 && pixels.Data != nullptr);
     const std::uint64_t stride = bitmap::PaddedRowBytes(3 * static_cast<std::uint64_t>(pixels.Width));
     Check(pixels.Size == stride * static_cast<std::uint64_t>(pixels.Height));
@@ -58,24 +54,28 @@ void CheckDecoded(const TBitmapPixels& pixels, std::size_t fileSize) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     platform::TMemorySource source(std::span(reinterpret_cast<const std::byte*>(data), size));
-    int reports = 0;
-    std::optional<TBitmapPixels> pixels;
+    std::optional<TOrDeclined<TBitmapPixels>> read;
     try {
-        pixels = ReadBitmapPixels(source, kMemoryLimit, [&] { ++reports; });
+        read.emplace(ReadBitmapPixels(source, kMemoryLimit));
     } catch (const platform::EInOutError&) {
-        Check(size < kHeaderBytes && reports == 0);
+        Check(size < kHeaderBytes);
         return 0;
     } catch (const platform::EOutOfMemory&) {
         // Only an image really larger than the limit: the file backs it.
         Check(size * kGreatestExpansion > kMemoryLimit);
         return 0;
     }
+    const TOrDeclined<TBitmapPixels>& pixels = *read;
     const bool hasSignature = size >= 2 && data[0] == 'B' && data[1] == 'M';
-    Check(reports == (hasSignature ? 0 : 1));
-    Check(pixels.has_value() == hasSignature);
-    if (!pixels) return 0;
+    if (!pixels) {
+        // Only a file the reader does not take as it stands can be declined,
+        // and only one without the signature as no bitmap.
+        Check(pixels.Declined().Reason != nullptr && pixels.Declined().NoSignature == !hasSignature);
+        Check(!hasSignature || !TakenAsItStands(data));
+        return 0;
+    }
+    Check(hasSignature);
     if (TakenAsItStands(data)) {
-        Check(pixels->Declined == nullptr);
         Check(pixels->Size == size - kHeaderBytes);
         Check(pixels->Size == 0 || pixels->Data != nullptr);
     } else {

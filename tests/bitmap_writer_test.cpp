@@ -24,10 +24,8 @@ TEST(BitmapWriter, WhatItWritesTheViewerReadsBackRowByRow) {
         const std::size_t stride = (width * 3 + 3) / 4 * 4;
         ASSERT_EQ(file.size(), 54 + stride * 3);
         platform::TMemorySource source(file);
-        int reports = 0;
-        const auto pixels = ReadBitmapPixels(source, UINT64_MAX, [&] { ++reports; });
-        ASSERT_TRUE(pixels.has_value());
-        EXPECT_EQ(reports, 0);
+        const auto pixels = ReadBitmapPixels(source, UINT64_MAX);
+        ASSERT_TRUE(pixels) << pixels.Declined().Reason;
         EXPECT_EQ(pixels->Width, static_cast<std::int32_t>(width));
         EXPECT_EQ(pixels->Height, 3);
         ASSERT_EQ(pixels->Size, stride * 3);

@@ -72,7 +72,7 @@ TBitmapPixels ReadAsItStands(platform::TByteSource& source, const THeaders& head
 // Every other kind needs the whole file: its header may be longer, and its
 // palette, bit fields and pixels lie where the headers say. The file's
 // bytes count against the memory limit together with the decoded image.
-TBitmapPixels ReadAndDecode(platform::TByteSource& source, const THeaders& headers, std::uint64_t memoryLimit) {
+TOrDeclined<TBitmapPixels> ReadAndDecode(platform::TByteSource& source, const THeaders& headers, std::uint64_t memoryLimit) {
     const std::size_t rest = RestBytes(source.Size(), memoryLimit);
     const std::size_t size = headers.size() + rest;
     const std::unique_ptr<std::byte[]> file = Allocate(size);
@@ -92,20 +92,17 @@ std::optional<TUploadImage> UploadImage(std::int32_t width, std::int32_t height,
     return TUploadImage{width, height};
 }
 
-std::optional<TBitmapPixels> ReadBitmapPixels(platform::TByteSource& source, std::uint64_t memoryLimit,
-                                              const std::function<void()>& reportInvalid) {
+TOrDeclined<TBitmapPixels> ReadBitmapPixels(platform::TByteSource& source, std::uint64_t memoryLimit) {
     THeaders headers;
     source.BlockRead(headers.data(), kFileHeaderBytes);
     source.BlockRead(headers.data() + kFileHeaderBytes, kInfoHeaderBytes);
-    if (Field<std::uint16_t, kSignatureAt>(TBasicHeaders(headers)) != kSignature) {
-        reportInvalid();
-        return std::nullopt;
-    }
+    if (Field<std::uint16_t, kSignatureAt>(TBasicHeaders(headers)) != kSignature)
+        return TDeclined{"the file has no bitmap signature", true};
     if (IsTakenAsItStands(headers)) return ReadAsItStands(source, headers, memoryLimit);
     return ReadAndDecode(source, headers, memoryLimit);
 }
 
-std::optional<TBitmapPixels> LoadBitmapPixels(const std::string& name, const std::function<void()>& reportInvalid) {
+TOrDeclined<TBitmapPixels> LoadBitmapPixels(const std::string& name) {
     platform::TFileSource file(name);
-    return ReadBitmapPixels(file, platform::FileDataMemoryLimit(), reportInvalid);
+    return ReadBitmapPixels(file, platform::FileDataMemoryLimit());
 }
