@@ -2,11 +2,13 @@
 // in a common 3D format, and the texture bitmaps where they are missing,
 // so that spinview started in OUTPUT_DIR shows the model.
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "converter/Convert.h"
@@ -70,19 +72,28 @@ std::string ViewerProgram() {
     return "spinview";
 }
 
-// Starts the viewer in folder, without a shell, and leaves it running; 0 or
-// the error number.
-int StartViewer(const std::string& folder) {
-    std::string program = ViewerProgram();
+// Runs the viewer in folder, without a shell, until it ends. An empty
+// string when it ended normally, else how it failed, for the one error line.
+std::string RunViewer(const std::string& folder) {
+    const std::string program = ViewerProgram();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     char name[] = "spinview";
     char* arguments[] = {name, nullptr};
     pid_t viewer = 0;
-    const int status = ::posix_spawnp(&viewer, program.c_str(), &actions, nullptr, arguments, environ);
+    const int error = ::posix_spawnp(&viewer, program.c_str(), &actions, nullptr, arguments, environ);
     posix_spawn_file_actions_destroy(&actions);
-    return status;
+    if (error != 0) return std::string("cannot start: ") + std::strerror(error);
+
+    int status = 0;
+    while (::waitpid(viewer, &status, 0) < 0)
+        if (errno != EINTR) return std::string("cannot wait for it: ") + std::strerror(errno);
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status) == 0 ? std::string() : "exit status " + std::to_string(WEXITSTATUS(status));
+    const char* signal = ::sigabbrev_np(WTERMSIG(status));
+    return signal != nullptr ? std::string("ended by signal SIG") + signal
+                             : "ended by signal " + std::to_string(WTERMSIG(status));
 }
 
 struct TCommandLine {
@@ -104,7 +115,7 @@ std::optional<int> Parse(int argc, char** argv, TCommandLine& line) {
         ->capture_default_str();
     bool noFit = false;
     CLI::Option* noFitFlag =
-        app.add_flag("--no-fit", noFit, "Keep the model's coordinates instead of fitting it to the view");
+        app.add_flag("--no-fit", noFit, "Keep the model's size and position instead of fitting it to the view (it is still turned)");
     app.add_option("--radius", settings.Radius, "Distance of the farthest vertex from the centre after fitting")
         ->capture_default_str()
         ->check(CLI::Validator(
@@ -125,7 +136,7 @@ std::optional<int> Parse(int argc, char** argv, TCommandLine& line) {
         ->check(CLI::Range(std::size_t{3}, kMaxMeshVertices));
     app.add_option("--texture1", settings.Texture1, "Image for textyr1.bmp (shown by \"Текстура №2\")");
     app.add_option("--texture2", settings.Texture2, "Image for textyr2.bmp (shown by \"Текстура №1\")");
-    app.add_flag("--view", line.View, "Start spinview in OUTPUT_DIR afterwards");
+    app.add_flag("--view", line.View, "Show the result in spinview, started in OUTPUT_DIR, and wait for it to end");
     app.add_flag("-q,--quiet", line.Quiet, "Say nothing but errors");
     app.set_version_flag("--version", "spinview-convert " SPINVIEW_VERSION);
     try {
@@ -172,8 +183,10 @@ int main(int argc, char** argv) {
     }
 
     if (line.View) {
-        if (const int error = StartViewer(line.Settings.OutputDir); error != 0) {
-            std::fprintf(stderr, "spinview-convert: spinview: cannot start: %s\n", std::strerror(error));
+        // The summary before the viewer's session, also where stdout is a file.
+        std::fflush(stdout);
+        if (const std::string failure = RunViewer(line.Settings.OutputDir); !failure.empty()) {
+            std::fprintf(stderr, "spinview-convert: spinview: %s\n", failure.c_str());
             return kFailed;
         }
     }

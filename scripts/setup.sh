@@ -12,8 +12,11 @@ SETUP_SET=${1:?usage: . setup.sh run|test}
 
 RUN_PACKAGES=(
     cmake make g++ pkg-config
-    qt6-base-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri fonts-dejavu-core
+    qt6-base-dev qt6-wayland libxcb1-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri fonts-dejavu-core
     libassimp-dev libmeshoptimizer-dev libcli11-dev
+    # assimp's CMake package links zlib by its path, but its -dev package
+    # does not bring it.
+    zlib1g-dev
     # The screenshot taken without a display.
     xvfb xdotool x11-utils x11-apps imagemagick
 )
@@ -22,17 +25,22 @@ TEST_PACKAGES=(
     # The sanitizer and fuzzing builds, which build several targets at once.
     ninja-build
     tesseract-ocr tesseract-ocr-rus assimp-testmodels
+    # A headless Wayland compositor, and window managers that offer a close
+    # whatever a window asks (Openbox) and that honour its hints (IceWM).
+    weston openbox icewm
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
     clang-14 libclang-rt-14-dev valgrind
     # Building the packages and checking what they install.
     dpkg-dev file unzip desktop-file-utils appstream lintian man-db
+    # The minimal system the run command is tried on.
+    debootstrap
 )
 # The arm64 build (scripts/test-arm64.sh): the cross compiler, qemu-user,
 # and arm64 libraries beside the native ones, Mesa's software rasteriser
 # among them.
 ARM64_TEST_PACKAGES=(
     crossbuild-essential-arm64 qemu-user-static
-    qt6-base-dev:arm64 qt6-qpa-plugins:arm64 libgl-dev:arm64 libglu1-mesa-dev:arm64 libgl1-mesa-dri:arm64
+    qt6-base-dev:arm64 qt6-qpa-plugins:arm64 libxcb1-dev:arm64 libgl-dev:arm64 libglu1-mesa-dev:arm64 libgl1-mesa-dri:arm64
     libgtest-dev:arm64 libbenchmark-dev:arm64
 )
 

@@ -13,6 +13,7 @@
 
 #include "form_events.h"
 #include "qt/qt_window.h"
+#include "qt/qt_x11.h"
 
 namespace platform {
 namespace {
@@ -115,6 +116,32 @@ TEST_F(QtEvents, MenuActionsClickTheirItems) {
     EXPECT_EQ(actions[0]->text(), "&Item");
     actions[0]->trigger();
     EXPECT_EQ(events_, (std::vector<std::string>{"click Item"}));
+}
+
+// What the window manager is told: functions, then decorations.
+TEST(MotifHints, OfferOnlyWhatTheFormsBorderAllows) {
+    struct Case {
+        TBorderStyle style;
+        TBorderIcons icons;
+        std::uint32_t functions;
+        std::uint32_t decorations;
+    };
+    const Case cases[] = {
+        // Fixed, no system menu: move only; border and caption, no buttons.
+        {TBorderStyle::bsSingle, biMinimize | biMaximize, 0x04, 0x0A},
+        // Fixed with the system menu: close and minimise, never maximise.
+        {TBorderStyle::bsSingle, biSystemMenu | biMinimize | biMaximize, 0x2C, 0x3A},
+        {TBorderStyle::bsSizeable, biSystemMenu | biMinimize | biMaximize, 0x3E, 0x7E},
+        {TBorderStyle::bsNone, biSystemMenu, 0x24, 0x00},
+    };
+    for (const Case& c : cases) {
+        TForm form;
+        form.BorderStyle = c.style;
+        form.BorderIcons = c.icons;
+        const std::array<std::uint32_t, 5> hints = x11::MotifHints(form);
+        EXPECT_EQ(hints, (std::array<std::uint32_t, 5>{3, c.functions, c.decorations, 0, 0}))
+            << "style " << static_cast<int>(c.style) << ", icons " << c.icons;
+    }
 }
 
 }  // namespace

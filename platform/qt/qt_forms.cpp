@@ -6,12 +6,17 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "../common/backend.h"
 #include "qt_window.h"
+#include "qt_x11.h"
 
 namespace platform {
 
@@ -75,6 +80,34 @@ Qt::WindowFlags FrameFlags(const TForm& form) {
     return flags;
 }
 
+// A process exit while the toolkit runs comes from the window system's
+// client library, whose connection broke: the display was closed under the
+// program or killed its window, and both X11's and Qt's handlers then exit
+// with 1. Nothing of the windows or the rendering context can be torn down
+// without it, and nothing is unsaved: the process ends here with that status.
+void EndWithoutTheWindowSystem() {
+    if (theApplication) std::_Exit(1);
+}
+
+QtMessageHandler previousMessageHandler = nullptr;
+
+// Qt's own words go out as they come; where no window system could be
+// started, Qt would abort after its list of plugins: one line of the
+// program's own instead, and the failure's status.
+void ReportNoWindowSystem(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg) {
+        if (previousMessageHandler) previousMessageHandler(type, context, message);
+        else std::fprintf(stderr, "%s\n", qPrintable(message));
+        return;
+    }
+    std::fputs("spinview: no window system to show the window on: neither an X11 display (DISPLAY) nor, with "
+               "Qt's Wayland platform (qt6-wayland) installed, a Wayland one (WAYLAND_DISPLAY) could be opened\n",
+               stderr);
+    std::_Exit(1);
+}
+
+bool OnWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
 int SystemTextHeight() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return backend::TextHeightAtDpi(screen ? screen->logicalDotsPerInchY() : 96.0);
@@ -125,16 +158,48 @@ HWND__::~HWND__() = default;
 
 void HWND__::Invalidate() {
     invalid = true;
-    if (paintPosted) return;
+    // Before the window system has the client window, its first expose
+    // starts the frames.
+    if (paintPosted || !client->handle()) return;
     paintPosted = true;
+    if (OnWayland()) {
+        // The compositor paces the frames: the request is answered when it
+        // has shown the last one, and not while nothing of the window shows.
+        client->requestUpdate();
+        return;
+    }
     // Low priority: pointer, key and menu messages go first, as with a
     // window system that sends the paint message when nothing else is queued.
     QCoreApplication::postEvent(client, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
 }
 
+bool HWND__::Seen() const {
+    const QWindow* topLevel = frame->windowHandle();
+    return client->handle() && !clientHidden && topLevel && topLevel->isExposed();
+}
+
+void HWND__::ClientExposed(bool exposed) {
+    clientHidden = !exposed;
+    if (exposed) Invalidate();
+    else HoldCancelled();
+}
+
+QSurface* HWND__::DrawingSurface() {
+    if (client->handle()) return client;
+    if (!standIn) {
+        standIn = std::make_unique<QOffscreenSurface>();
+        standIn->setFormat(client->requestedFormat());
+        standIn->create();
+    }
+    return standIn.get();
+}
+
 void HWND__::Paint() {
     paintPosted = false;
-    if (!invalid || !client->isExposed()) return;
+    if (!invalid || !Seen()) return;
+    // The context was made current before the client window existed.
+    QOpenGLContext* current = QOpenGLContext::currentContext();
+    if (current && current->surface() != client) current->makeCurrent(client);
     if (form.OnPaintMessage) {
         Guarded(form.OnPaintMessage);
     } else {
@@ -181,13 +246,24 @@ void HWND__::HoldCancelled() {
 
 void HWND__::CloseRequested() { form.Close(); }
 
+void HWND__::CentreFrame() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (form.Position != TPosition::poScreenCenter || !screen) return;
+    // The whole screen, panels and all.
+    const QRect area = screen->geometry();
+    // The frame's size is known only once the window is framed; until then
+    // the frame is taken to be the window itself.
+    const QRect outer = frame->frameGeometry();
+    const QPoint wanted(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+    if (outer.topLeft() != wanted) frame->move(wanted);  // a top level's position is its frame's
+}
+
 ClientWindow::ClientWindow(HWND__& owner) : owner_(owner) { setSurfaceType(QSurface::OpenGLSurface); }
 
 bool ClientWindow::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::Expose:
-        if (isExposed()) owner_.Invalidate();
-        else owner_.HoldCancelled();
+        owner_.ClientExposed(isExposed());
         return true;
     case QEvent::UpdateRequest:
         owner_.Paint();
@@ -223,6 +299,31 @@ bool ClientWindow::event(QEvent* event) {
 
 FrameWidget::FrameWidget(HWND__& owner) : owner_(owner) {}
 
+// The client window is not told when its top-level window is unmapped
+// (X11) or first shown (Wayland): the frames stop and start with it.
+bool FrameWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+        if (!owner_.framed) {
+            owner_.framed = true;
+            owner_.CentreFrame();
+        }
+        owner_.Invalidate();
+    }
+    return false;
+}
+
+void FrameWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (minimumSize() == maximumSize() && size() != minimumSize()) resize(minimumSize());
+}
+
+void FrameWidget::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    constexpr Qt::WindowStates kResized = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (event->type() == QEvent::WindowStateChange && minimumSize() == maximumSize() && (windowState() & kResized))
+        setWindowState(windowState() & ~kResized);
+}
+
 void FrameWidget::keyPressEvent(QKeyEvent* event) { owner_.KeyPressed(event->key(), event->modifiers()); }
 
 void FrameWidget::closeEvent(QCloseEvent* event) {
@@ -237,8 +338,13 @@ void InitializeApplication() {
     static int argc = 1;
     static char programName[] = "spinview";
     static char* argv[] = {programName, nullptr};
+    previousMessageHandler = qInstallMessageHandler(ReportNoWindowSystem);
     theApplication = new QApplication(argc, argv);
+    qInstallMessageHandler(previousMessageHandler);
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // Registered after the toolkit's own exit handlers, so it runs first.
+    static bool registered = false;
+    if (!registered) registered = std::atexit(EndWithoutTheWindowSystem) == 0;
 }
 
 void FinalizeApplication() {
@@ -257,15 +363,20 @@ std::string ProgramFileName() { return QCoreApplication::applicationFilePath().t
 HWND CreateWindow(TForm& form) { return new HWND__(form); }
 
 void ShowWindow(HWND window, TForm& form) {
-    QWidget& frame = *window->frame;
+    FrameWidget& frame = *window->frame;
     frame.adjustSize();
-    if (form.Position == TPosition::poScreenCenter) {
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->availableGeometry();
-            frame.move(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
-        }
+    window->CentreFrame();
+    // On X11 the native window, still unmapped, takes the hints read at
+    // mapping; on Wayland the client window is placed only in a shown one.
+    if (x11::Running()) {
+        frame.winId();
+        x11::SendFrameHints(*frame.windowHandle(), form);
+        frame.windowHandle()->installEventFilter(&frame);  // before the first expose
     }
     frame.show();
+    // On Wayland the top-level window exists once shown, and is first
+    // exposed when the compositor has configured it, later.
+    if (!x11::Running()) frame.windowHandle()->installEventFilter(&frame);
 }
 
 void HideWindow(HWND window) { window->frame->hide(); }
@@ -274,6 +385,9 @@ void DestroyWindow(HWND window) { delete window; }
 
 void SetWindowCaption(HWND window, const std::string& caption) {
     window->frame->setWindowTitle(QString::fromStdString(caption));
+    // On Wayland the caption is drawn with the frame's own pixels, which
+    // are sent only when some of them change.
+    if (OnWayland()) window->frame->update(QRect(0, 0, 1, 1));
 }
 
 }  // namespace backend

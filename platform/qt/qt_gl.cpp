@@ -2,6 +2,8 @@
 // window, a pixel format is a surface format, a rendering context is a
 // QOpenGLContext.
 #include <QOpenGLContext>
+#include <cstdio>
+#include <cstdlib>
 
 #include "../common/backend.h"
 #include "qt_window.h"
@@ -24,6 +26,14 @@ QSurfaceFormat SurfaceFormat(const PIXELFORMATDESCRIPTOR& descriptor) {
     return format;
 }
 
+// Without a rendering context nothing can be drawn, and a window would stay
+// black while its frames spun: the program ends where it starts, as it does
+// without a window system, before any window is shown.
+[[noreturn]] void EndWithoutOpenGL() {
+    std::fputs("spinview: OpenGL is not available on this display: no rendering context could be created\n", stderr);
+    std::_Exit(1);
+}
+
 }  // namespace
 
 HDC GetDC(HWND window) { return &window->dc; }
@@ -34,18 +44,20 @@ int ChoosePixelFormat(HDC, const PIXELFORMATDESCRIPTOR* descriptor) {
     return descriptor && descriptor->nSize == sizeof(PIXELFORMATDESCRIPTOR) ? 1 : 0;
 }
 
+// The client window is created when the frame is first shown, inside the
+// top-level window: on Wayland one created before that is never placed in it.
 BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* descriptor) {
-    ClientWindow& client = *dc->window->client;
-    if (format != 1 || !descriptor || client.handle()) return 0;
-    client.setFormat(SurfaceFormat(*descriptor));
-    client.create();
+    HWND__& window = *dc->window;
+    if (format != 1 || !descriptor || window.pixelFormatSet) return 0;
+    window.client->setFormat(SurfaceFormat(*descriptor));
+    window.pixelFormatSet = true;
     return 1;
 }
 
 HGLRC wglCreateContext(HDC dc) {
     auto context = std::make_unique<QOpenGLContext>();
     context->setFormat(dc->window->client->requestedFormat());
-    if (!context->create()) return nullptr;
+    if (!context->create()) EndWithoutOpenGL();
     return new HGLRC__{std::move(context)};
 }
 
@@ -54,7 +66,7 @@ BOOL wglMakeCurrent(HDC dc, HGLRC context) {
         if (QOpenGLContext* current = QOpenGLContext::currentContext()) current->doneCurrent();
         return 1;
     }
-    return dc && context->context->makeCurrent(dc->window->client);
+    return dc && context->context->makeCurrent(dc->window->DrawingSurface());
 }
 
 BOOL wglDeleteContext(HGLRC context) {

@@ -53,22 +53,40 @@ convert_model OBJ/box.obj "$dir" --no-fit --quiet
 extent=$(awk 'NR > 1 && NR <= 9 { for (i = 1; i <= 3; i++) if ($i > m) m = $i } END { print m }' "$dir/man")
 [ "$extent" = 0.5 ] || fail "--no-fit moved the box to $extent"
 
-# --view starts the viewer beside the converter, in the output folder.
+# --view runs the viewer beside the converter, in the output folder, and
+# ends with it: status 0 once the viewer quits normally.
 dir=$(mktemp -d "$WORK/viewed.XXXX")
-convert_model Collada/duck.dae "$dir" --view
+"$CONVERTER" --view "$MODELS/Collada/duck.dae" "$dir" >"$WORK/summary" 2>"$WORK/notices" &
+converter=$!
 for _ in $(seq 150); do
     window=$(xdotool search --onlyvisible --name "Triangles: $(summary_triangles) " 2>/dev/null | head -n 1) || true
     [ -n "$window" ] && break
     sleep 0.1
 done
-[ -n "$window" ] || fail "--view started no viewer showing the model"
+[ -n "$window" ] || fail "--view started no viewer showing the model: $(cat "$WORK/notices")"
 VIEWER_PID=$(xdotool getwindowpid "$window")
 [ "$(readlink "/proc/$VIEWER_PID/cwd")" = "$dir" ] || fail "the viewer runs in $(readlink "/proc/$VIEWER_PID/cwd")"
 [ "$(readlink "/proc/$VIEWER_PID/exe")" = "$(dirname "$CONVERTER")/spinview" ] ||
     fail "--view started $(readlink "/proc/$VIEWER_PID/exe")"
+kill -0 "$converter" 2>/dev/null || fail "the converter did not wait for the viewer"
 xdotool windowfocus --sync "$window"
 xdotool key Escape
-for _ in $(seq 100); do kill -0 "$VIEWER_PID" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$VIEWER_PID" 2>/dev/null && fail "the viewer --view started did not end on Escape"
+status=0
+wait "$converter" || status=$?
 VIEWER_PID=
+[ "$status" = 0 ] || fail "--view ended with status $status after the viewer quit: $(cat "$WORK/notices")"
+
+# A viewer that cannot start or show anything fails the run, with one line
+# saying how: no display, and no viewer beside the converter or on PATH.
+mkdir "$WORK/alone"
+cp "$CONVERTER" "$WORK/alone/"
+for case in "no display|env -u DISPLAY -u WAYLAND_DISPLAY $CONVERTER|spinview: (exit status [1-9][0-9]*|ended by signal SIG[A-Z]+)" \
+    "no viewer|env PATH=/nonexistent $WORK/alone/spinview-convert|spinview: cannot start: No such file or directory"; do
+    IFS='|' read -r what command expected <<<"$case"
+    status=0
+    $command --quiet --view "$MODELS/OBJ/box.obj" "$dir" >"$WORK/summary" 2>"$WORK/notices" || status=$?
+    [ "$status" = 1 ] || fail "--view with $what ended with status $status"
+    grep -Eqx "spinview-convert: $expected" "$WORK/notices" ||
+        fail "--view with $what did not say why: $(cat "$WORK/notices")"
+done
 echo "PASS"

@@ -18,6 +18,7 @@ export OMP_THREAD_LIMIT=1
 
 cleanup() {
     [ -n "$VIEWER_PID" ] && kill "$VIEWER_PID" 2>/dev/null || true
+    [ -n "${XSERVER_PID:-}" ] && kill "$XSERVER_PID" 2>/dev/null || true
     rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -326,6 +327,18 @@ click_menu() {
         NR == n { printf "%d %d\n", x0 + $1 + $3 / 2, y0 + $2 + $4 / 2 }')
     [ -n "$at" ] || fail "the menu bar shows no '$2'"
     xdotool mousemove $at click 1
+}
+
+# own_display DEPTH: starts another private X server, of DEPTH bits a pixel,
+# for a test that changes it or closes it; its number in DISPLAY, its process
+# in XSERVER_PID.
+own_display() {
+    local number
+    number=$(mktemp "$WORK/display.XXXX")
+    Xvfb -displayfd 5 -screen 0 "1280x1024x$1" -nolisten tcp -noreset 5>"$number" >"$WORK/xvfb.log" 2>&1 &
+    XSERVER_PID=$!
+    eventually test -s "$number" || fail "the test's X server did not start"
+    export DISPLAY=":$(head -n1 "$number")"
 }
 
 # spinview.exe, the native Windows program, runs under Wine.

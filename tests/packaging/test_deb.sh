@@ -32,6 +32,7 @@ for library in "${libraries[@]}"; do
     [[ ", $depends," == *", $library"[\ ,]* || "$depends" == *"| $library"* ]] || fail "Depends lacks $library: $depends"
 done
 [[ "$depends" =~ libc6\ \(\>=\ [0-9.]+\) ]] || fail "Depends carries no computed versions: $depends"
+[[ ", $(field Recommends)," == *", qt6-wayland,"* ]] || fail "Recommends lacks qt6-wayland: $(field Recommends)"
 
 dpkg-deb --contents "$deb" >"$work/contents"
 awk '$2 != "root/root"' "$work/contents" | grep . && fail "files not owned by root"

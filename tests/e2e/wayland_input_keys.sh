@@ -1,0 +1,16 @@
+#!/bin/bash
+# Escape, pressed in the compositor's window on the X server, ends the
+# program running as a native Wayland client. Run under weston-run.sh --nested.
+. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/lib_wayland.sh"
+
+compositor_window() { DISPLAY=$WESTON_X_DISPLAY xdotool search --class weston 2>/dev/null | head -n1; }
+
+start_viewer "$(sample_dir)"
+# The compositor gives the keys to a window once it is shown.
+eventually model_shown || fail "the compositor's output shows no lit model in the client area"
+window=$(compositor_window)
+DISPLAY=$WESTON_X_DISPLAY xdotool windowfocus --sync "$window"
+DISPLAY=$WESTON_X_DISPLAY xdotool key Escape
+expect_clean_exit Escape
+echo "PASS"
