@@ -12,6 +12,7 @@
 #include "TextReader.h"
 #include "bitmap_fixture.h"
 #include "platform/gl.h"
+#include "runtime/system.h"
 #include "viewer/frmMain.h"
 
 using namespace platform;

@@ -1,4 +1,5 @@
-// Process-wide services of the run time: floating-point control, memory.
+// Process-wide services of the run time: floating-point control, memory,
+// time.
 #pragma once
 
 #include <cstdint>
@@ -23,5 +24,8 @@ std::uint64_t AvailablePhysicalMemory();
 // window system, the GL driver's copy of a texture and other programs,
 // instead of getting the process killed for lack of memory.
 inline std::uint64_t FileDataMemoryLimit() { return AvailablePhysicalMemory() / 2; }
+
+// Milliseconds since the system started, wrapping at 2^32.
+std::uint32_t GetTickCount();
 
 }  // namespace platform
