@@ -9,8 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "converter/Convert.h"
-
 namespace convert {
 
 std::size_t AvailableProcessors() {
