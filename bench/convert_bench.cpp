@@ -1,6 +1,6 @@
-// The converter's own work against assimp's import, on an OBJ of 1,000,000
+// The converter's own work against the import, on an OBJ of 1,000,000
 // triangles written at run time: welding, turning, simplifying, fitting
-// and writing the mesh should take at most half as long as the import.
+// and writing the mesh; and our readers against assimp's.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,7 +10,9 @@
 
 #include "Import.h"
 #include "Output.h"
+#include "OwnReaders.h"
 #include "Prepare.h"
+#include "ReadModel.h"
 #include "Simplify.h"
 #include "Weld.h"
 #include "converter/Convert.h"
@@ -83,6 +85,40 @@ void Convert_Simplify(benchmark::State& state) {
 }
 BENCHMARK(Convert_Simplify)->Unit(benchmark::kMillisecond)->MinTime(2);
 
+// Our readers and assimp's on the same torus in the three formats, in this
+// process: the file already in memory for ours, read from the disk cache
+// for assimp's.
+const char* const kFormats[] = {".stl", ".obj", ".ply"};
+
+// The OBJ is ObjPath().
+fs::path ModelPath(int format) { return WorkDir / (std::string("million") + kFormats[format]); }
+
+void Read_Ours(benchmark::State& state) {
+    const std::string path = ModelPath(static_cast<int>(state.range(0))).string();
+    convert::TReaderLimits inProcess;
+    const std::string bytes = convert::ReadRegularFile(path, inProcess);
+    std::size_t triangles = 0;
+    for (auto _ : state) {
+        const convert::TOwnReading reading = convert::OwnReaderFor(path)(bytes, convert::AvailableProcessors());
+        if (!reading.Mesh) {
+            state.SkipWithError(reading.Refusal.c_str());
+            return;
+        }
+        triangles = reading.Mesh->Triangles.size();
+    }
+    state.counters["triangles"] = static_cast<double>(triangles);
+}
+BENCHMARK(Read_Ours)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+void Read_Assimp(benchmark::State& state) {
+    const std::string path = ModelPath(static_cast<int>(state.range(0))).string();
+    for (auto _ : state) {
+        convert::TReaderLimits inProcess;
+        benchmark::DoNotOptimize(convert::ReadWithAssimp(path, inProcess, nullptr));
+    }
+}
+BENCHMARK(Read_Assimp)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,6 +132,8 @@ int main(int argc, char** argv) {
     }
     WorkDir = pattern;
     bench::WriteObj(ObjPath().string(), kMillion);
+    bench::WriteStl(ModelPath(0).string(), kMillion);
+    bench::WritePly(ModelPath(2).string(), kMillion);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     fs::remove_all(WorkDir);

@@ -105,4 +105,41 @@ void WriteObj(const std::string& path, TorusSize size) {
     Close(std::move(file), path);
 }
 
+void WriteStl(const std::string& path, TorusSize size) {
+    std::vector<Position> positions;
+    ForEachVertex(size, [&](const Position& p) { positions.push_back(p); });
+    File file = Create(path);
+    char header[80] = "torus";
+    std::fwrite(header, 1, sizeof header, file.get());
+    const auto facets = static_cast<std::uint32_t>(FaceCount(size));
+    std::fwrite(&facets, sizeof facets, 1, file.get());
+    ForEachFace(size, [&](const Triangle& t) {
+        // The normal is left zero, as readers compute their own.
+        std::array<float, 12> facet{};
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 3; ++k) facet[3 + 3 * c + k] = positions[static_cast<std::size_t>(t[c])][k];
+        const std::uint16_t attributes = 0;
+        std::fwrite(facet.data(), sizeof(float), facet.size(), file.get());
+        std::fwrite(&attributes, sizeof attributes, 1, file.get());
+    });
+    Close(std::move(file), path);
+}
+
+void WritePly(const std::string& path, TorusSize size) {
+    File file = Create(path);
+    std::fprintf(file.get(),
+                 "ply\nformat binary_little_endian 1.0\nelement vertex %lld\nproperty float x\nproperty float y\n"
+                 "property float z\nelement face %lld\nproperty list uchar int vertex_indices\nend_header\n",
+                 static_cast<long long>(VertexCount(size)), static_cast<long long>(FaceCount(size)));
+    ForEachVertex(size, [&](const Position& p) { std::fwrite(p.data(), sizeof(float), 3, file.get()); });
+    ForEachFace(size, [&](const Triangle& t) {
+        const unsigned char corners = 3;
+        const std::array<std::int32_t, 3> indices{static_cast<std::int32_t>(t[0]), static_cast<std::int32_t>(t[1]),
+                                                  static_cast<std::int32_t>(t[2])};
+        std::fwrite(&corners, 1, 1, file.get());
+        std::fwrite(indices.data(), sizeof(std::int32_t), 3, file.get());
+    });
+    Close(std::move(file), path);
+}
+
 }  // namespace bench

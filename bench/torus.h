@@ -1,4 +1,4 @@
-// A closed torus written as our mesh text and as Wavefront OBJ, so that
+// A closed torus written as our mesh text, OBJ, STL and PLY, so that
 // every loader in the benchmarks reads the same geometry.
 #pragma once
 
@@ -22,5 +22,8 @@ std::int64_t FaceCount(TorusSize size);
 // Writes the files; throws std::runtime_error when they cannot be written.
 void WriteMan(const std::string& path, TorusSize size);
 void WriteObj(const std::string& path, TorusSize size);
+// Binary STL (each facet its own three corners) and binary PLY, little-endian.
+void WriteStl(const std::string& path, TorusSize size);
+void WritePly(const std::string& path, TorusSize size);
 
 }  // namespace bench

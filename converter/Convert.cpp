@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
+#include <future>
+#include <iterator>
+#include <system_error>
 #include <unistd.h>
 
 #include "assets/SphereMaps.h"
@@ -187,13 +190,25 @@ TSummary Convert(const TSettings& settings, const TProgress& progress,
     std::vector<TOutputFile> files;
     for (const TTextureFile& texture : textures)
         if (!texture.Image.empty()) files.push_back({texture.Name, TextureBitmap(texture.Image)});
+    // Drawing a bundled sphere map takes longer than reading most models:
+    // drawn meanwhile, each on a thread of its own where there is one.
+    std::future<std::string> bundled[std::size(textures)];
+    for (std::size_t i = 0; i < std::size(textures); ++i) {
+        if (!textures[i].Image.empty() || !Missing(folder / textures[i].Name)) continue;
+        try {
+            bundled[i] = std::async(std::launch::async, textures[i].Bundled);
+        } catch (const std::system_error&) {
+            // No thread to be had: drawn when written.
+        }
+    }
 
     TImport model = ImportModel(settings.Input, progress);
     TSummary summary = PrepareMesh(model, settings, progress, notice);
     summary.MeshFile = (folder / "man").string();
 
-    for (const TTextureFile& texture : textures)
-        if (texture.Image.empty() && Missing(folder / texture.Name)) files.push_back({texture.Name, texture.Bundled()});
+    for (std::size_t i = 0; i < std::size(textures); ++i)
+        if (textures[i].Image.empty() && Missing(folder / textures[i].Name))
+            files.push_back({textures[i].Name, bundled[i].valid() ? bundled[i].get() : textures[i].Bundled()});
     try {
         files.push_back({"man", MeshText(model.Mesh.Positions, model.Mesh.Triangles)});
     } catch (const std::invalid_argument& error) {

@@ -16,7 +16,9 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "OwnReaders.h"
 #include "ReadModel.h"
 #include "ReaderFiles.h"
 
@@ -296,8 +298,58 @@ void CheckInputFile(const std::string& path, TReaderLimits& limits) {
     limits.Count(file);
 }
 
+std::string ReadRegularFile(const std::string& path, TReaderLimits& limits) {
+    std::variant<TOpenedFile, TOpenRefusal> opened = OpenRegularFile(path);
+    if (const TOpenRefusal* refusal = std::get_if<TOpenRefusal>(&opened)) throw EConvertError(path, refusal->Reason);
+    const TOpenedFile& file = std::get<TOpenedFile>(opened);
+    limits.Count(file);
+    // At most the size it had when opened, should it grow meanwhile.
+    std::string bytes(static_cast<std::size_t>(file.Size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(file.File.Get(), bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw EConvertError(path, std::strerror(errno));
+        if (got == 0) break;  // it shrank
+        done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+std::optional<TImport> ReadOwnFormat(const std::string& path, TReaderLimits& limits, const TProgress& progress) {
+    const TOwnReader reader = OwnReaderFor(path);
+    if (!reader) return std::nullopt;
+    if (progress) progress("reading", -1);
+    const std::string bytes = ReadRegularFile(path, limits);
+    TOwnReading reading;
+    try {
+        reading = reader(bytes, AvailableProcessors());
+    } catch (const ETooLargeModel& error) {
+        throw EConvertError(path, error.what());
+    }
+    if (!reading.Mesh || reading.Mesh->Triangles.empty()) return std::nullopt;
+    // What assimp would be refused, beside the model as it looks for it,
+    // refuses the model here too: the same file gives the same answer
+    // whichever reader takes it. A missing one is no fault to either.
+    const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    for (const std::string& name : reading.NamedFiles) {
+        const std::string named = folder + name;
+        const std::variant<TOpenedFile, TOpenRefusal> opened = OpenRegularFile(named);
+        if (const TOpenRefusal* refusal = std::get_if<TOpenRefusal>(&opened); refusal && refusal->Refused)
+            throw EConvertError(path, "its file " + named + " " + refusal->Reason);
+    }
+    return TImport{std::move(*reading.Mesh), std::nullopt};
+}
+
 TImport ReadModel(const std::string& path, TReaderLimits& limits, const TProgress& progress) {
     CheckInputFile(path, limits);
+    // Our own readers first, for the formats they read; assimp for the rest.
+    if (std::optional<TImport> own = ReadOwnFormat(path, limits, progress)) return std::move(*own);
+    return ReadWithAssimp(path, limits, progress);
+}
+
+TImport ReadWithAssimp(const std::string& path, TReaderLimits& limits, const TProgress& progress) {
     Assimp::Importer importer;
     // The importer owns and deletes its file system too.
     auto* files = new TGatedFiles(limits);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "Import.h"
@@ -10,10 +11,10 @@
 
 namespace convert {
 
-// The reader's side. Reads a model through assimp, every file it opens
-// through the reader's gate, and flattens its scene. Throws
-// EConvertError: the model is missing, refused, empty, corrupt or without
-// triangles, or a file it names was refused.
+// The reader's side. Reads a model through our own reader of its format,
+// else through assimp, every file it opens through the reader's gate.
+// Throws EConvertError: the model is missing, refused, empty, corrupt or
+// without triangles, or a file it names was refused.
 TImport ReadModel(const std::string& path, TReaderLimits& limits, const TProgress& progress);
 
 // A texture as the bitmap stores it: rows from the bottom up, three bytes
@@ -31,5 +32,21 @@ TTexturePixels ReadTexture(const std::string& path, TReaderLimits& limits);
 // the default budgets and the deadline that goes with them, its sides and
 // size checked. Throws EConvertError.
 TTexturePixels RequestTexture(const std::string& path);
+
+// The reader's side: the whole of a regular file, through the gate and
+// counted. Throws EConvertError for a file that cannot be opened or read or
+// is not a regular one.
+std::string ReadRegularFile(const std::string& path, TReaderLimits& limits);
+
+// The reader's side: the model as our reader of its format reads it;
+// nothing for a format left to assimp, or a file the reader refuses or
+// finds no triangles in, of which assimp then tells. Throws
+// EConvertError, also for a file the model names that assimp would be
+// refused by the gate.
+std::optional<TImport> ReadOwnFormat(const std::string& path, TReaderLimits& limits, const TProgress& progress);
+
+// The reader's side: a model through assimp, every file it opens through
+// the reader's gate, its scene flattened. Throws EConvertError.
+TImport ReadWithAssimp(const std::string& path, TReaderLimits& limits, const TProgress& progress);
 
 }  // namespace convert

@@ -96,6 +96,7 @@ void TReaderLimits::Count(const TOpenedFile& file) {
 }
 
 void TReaderLimits::Apply() {
+    if (replies_ < 0) return;
     wanted_ = MemoryBudget(budget_, counted_, Physical());
     memory_ = kAddressSanitizer ? wanted_ : Limit(RLIMIT_AS, wanted_);
     // Past the soft limit SIGXCPU ends the reader.

@@ -51,6 +51,9 @@ std::variant<TOpenedFile, TOpenRefusal> OpenRegularFile(const std::string& path)
 class TReaderLimits {
 public:
     TReaderLimits(const TReaderBudget& budget, int replies);
+    // Counts only, with no limit set and nobody told: a reading in the
+    // calling process itself, as tests and benchmarks do.
+    TReaderLimits() = default;
     void Count(const TOpenedFile& file);
     // The memory limit in force, which an inherited hard limit may hold
     // below the budget; what running out of memory reports.
@@ -61,7 +64,7 @@ private:
     void Apply();
 
     TReaderBudget budget_;
-    int replies_;
+    int replies_ = -1;
     std::uint64_t counted_ = 0;
     std::uint64_t memory_ = 0, wanted_ = 0;
     std::set<std::pair<std::uint64_t, std::uint64_t>> seen_;

@@ -987,7 +987,8 @@ TEST(Conversion, WritesAMeshTheViewerLoadsAndTheBundledBitmaps) {
     EXPECT_EQ(notices, (std::vector<std::string>{
                            "spinview-convert: taken as +Y up with its front toward +Z (the OBJ convention); if it "
                            "lies on its side, try --up z, and --front to turn it"}));
-    EXPECT_EQ(SummaryLine(summary), settings.OutputDir + "/man: 4 vertices, 4 triangles (welded from 12 vertices)");
+    // The file's four shared vertices are read as they are: nothing to weld.
+    EXPECT_EQ(SummaryLine(summary), settings.OutputDir + "/man: 4 vertices, 4 triangles");
     EXPECT_EQ(Names(settings.OutputDir), (std::vector<std::string>{"man", "textyr1.bmp", "textyr2.bmp"}));
 
     TGLMesh1 mesh;

@@ -1,0 +1,329 @@
+// PLY, ASCII or binary of either byte order: the vertices' x, y and z and
+// the faces' lists of vertex indices; every other element and property is
+// read past. The vertices are shared, as in assimp's mesh of the file.
+#include <bit>
+#include <charconv>
+
+#include "OwnReaders.h"
+
+namespace convert {
+
+namespace {
+
+enum class TType { Int8, UInt8, Int16, UInt16, Int32, UInt32, Float32, Float64 };
+
+std::optional<TType> TypeNamed(std::string_view name) {
+    static constexpr std::pair<std::string_view, TType> kNames[] = {
+        {"char", TType::Int8},     {"int8", TType::Int8},       {"uchar", TType::UInt8},   {"uint8", TType::UInt8},
+        {"short", TType::Int16},   {"int16", TType::Int16},     {"ushort", TType::UInt16}, {"uint16", TType::UInt16},
+        {"int", TType::Int32},     {"int32", TType::Int32},     {"uint", TType::UInt32},   {"uint32", TType::UInt32},
+        {"float", TType::Float32}, {"float32", TType::Float32}, {"double", TType::Float64},
+        {"float64", TType::Float64}, {"double64", TType::Float64}};
+    for (const auto& [text, type] : kNames)
+        if (text == name) return type;
+    return std::nullopt;
+}
+
+std::size_t SizeOf(TType type) {
+    switch (type) {
+        case TType::Int8:
+        case TType::UInt8: return 1;
+        case TType::Int16:
+        case TType::UInt16: return 2;
+        case TType::Int32:
+        case TType::UInt32:
+        case TType::Float32: return 4;
+        case TType::Float64: return 8;
+    }
+    return 0;
+}
+
+bool IsIntegral(TType type) { return type != TType::Float32 && type != TType::Float64; }
+
+struct TProperty {
+    std::string Name;
+    TType Type = TType::Float32;
+    bool IsList = false;
+    TType CountType = TType::UInt8;
+};
+
+struct TElement {
+    std::string Name;
+    std::uint64_t Count = 0;
+    std::vector<TProperty> Properties;
+};
+
+enum class TFormat { Ascii, LittleEndian, BigEndian };
+
+struct THeader {
+    TFormat Format = TFormat::Ascii;
+    std::vector<TElement> Elements;
+    std::size_t DataBegin = 0;
+};
+
+std::vector<std::string_view> Words(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t at = 0;
+    while (true) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+        if (at == line.size()) return words;
+        const std::size_t begin = at;
+        while (at < line.size() && line[at] != ' ' && line[at] != '\t') ++at;
+        words.push_back(line.substr(begin, at - begin));
+    }
+}
+
+// The header's lines up to end_header; nothing for one not of the format
+// as written here.
+std::optional<THeader> ParseHeader(std::string_view text) {
+    THeader header;
+    std::size_t at = 0;
+    bool formatSeen = false;
+    for (int line = 0;; ++line) {
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) return std::nullopt;
+        std::string_view content = text.substr(at, end - at);
+        at = end + 1;
+        if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
+        const std::vector<std::string_view> words = Words(content);
+        if (line == 0) {
+            if (content != "ply") return std::nullopt;
+            continue;
+        }
+        if (words.empty()) return std::nullopt;
+        if (words[0] == "comment" || words[0] == "obj_info") continue;
+        if (line == 1) {
+            if (words.size() != 3 || words[0] != "format" || words[2] != "1.0") return std::nullopt;
+            if (words[1] == "ascii") header.Format = TFormat::Ascii;
+            else if (words[1] == "binary_little_endian") header.Format = TFormat::LittleEndian;
+            else if (words[1] == "binary_big_endian") header.Format = TFormat::BigEndian;
+            else return std::nullopt;
+            formatSeen = true;
+        } else if (words[0] == "element" && words.size() == 3) {
+            TElement element{std::string(words[1]), 0, {}};
+            const char* const countEnd = words[2].data() + words[2].size();
+            const auto [end2, error] = std::from_chars(words[2].data(), countEnd, element.Count);
+            if (error != std::errc{} || end2 != countEnd) return std::nullopt;
+            header.Elements.push_back(std::move(element));
+        } else if (words[0] == "property" && !header.Elements.empty()) {
+            TProperty property;
+            if (words.size() == 3 && TypeNamed(words[1])) {
+                property = {std::string(words[2]), *TypeNamed(words[1])};
+            } else if (words.size() == 5 && words[1] == "list" && TypeNamed(words[2]) && TypeNamed(words[3]) &&
+                       IsIntegral(*TypeNamed(words[2]))) {
+                property = {std::string(words[4]), *TypeNamed(words[3]), true, *TypeNamed(words[2])};
+            } else {
+                return std::nullopt;
+            }
+            header.Elements.back().Properties.push_back(std::move(property));
+        } else if (words[0] == "end_header" && words.size() == 1 && formatSeen) {
+            header.DataBegin = at;
+            return header;
+        } else if (words[0] == "element" || words[0] == "property" || words[0] == "end_header") {
+            return std::nullopt;
+        }
+        // Any other line is a comment without its keyword, as some
+        // exporters write, which assimp reads past too.
+    }
+}
+
+// Where the positions and the faces are within their elements.
+struct TLayout {
+    std::size_t Vertex = SIZE_MAX, Face = SIZE_MAX;  // elements
+    std::array<std::size_t, 3> Coordinate{SIZE_MAX, SIZE_MAX, SIZE_MAX};
+    std::size_t Corners = SIZE_MAX;  // the face's property
+};
+
+// Why the elements are not what this reader reads; nothing when they are.
+std::optional<std::string> FindLayout(const THeader& header, TLayout& layout) {
+    for (std::size_t e = 0; e < header.Elements.size(); ++e) {
+        const TElement& element = header.Elements[e];
+        if (element.Name == "vertex") {
+            if (layout.Vertex != SIZE_MAX) return "two vertex elements";
+            layout.Vertex = e;
+            for (std::size_t p = 0; p < element.Properties.size(); ++p) {
+                const TProperty& property = element.Properties[p];
+                static constexpr std::string_view kAxes[] = {"x", "y", "z"};
+                for (std::size_t k = 0; k < 3; ++k)
+                    if (!property.IsList && property.Name == kAxes[k]) {
+                        if (layout.Coordinate[k] != SIZE_MAX) return "a coordinate given twice";
+                        layout.Coordinate[k] = p;
+                    }
+            }
+        } else if (element.Name == "face") {
+            if (layout.Face != SIZE_MAX || layout.Vertex == SIZE_MAX) return "faces before vertices, or twice";
+            layout.Face = e;
+            for (std::size_t p = 0; p < element.Properties.size(); ++p) {
+                const TProperty& property = element.Properties[p];
+                if (property.Name != "vertex_indices" && property.Name != "vertex_index") continue;
+                if (!property.IsList || !IsIntegral(property.Type) || layout.Corners != SIZE_MAX)
+                    return "vertex indices not one list of integers";
+                layout.Corners = p;
+            }
+            if (layout.Corners == SIZE_MAX) return "faces without vertex indices";
+        } else if (element.Name == "tristrips" || element.Name == "range_grid") {
+            if (element.Count > 0) return "triangle strips or range grids";
+        }
+    }
+    if (layout.Vertex == SIZE_MAX || layout.Face == SIZE_MAX) return "no faces";
+    for (const std::size_t p : layout.Coordinate)
+        if (p == SIZE_MAX) return "vertices without x, y and z";
+    return std::nullopt;
+}
+
+// Values one after the other, in the file's own encoding.
+class TValues {
+public:
+    TValues(std::string_view data, TFormat format) : data_(data), format_(format) {}
+
+    // The next value as a double (every type's values are exact in one),
+    // or as the float nearest the text for an ASCII float; false past the
+    // end or for text that is not a number of the type.
+    bool Next(TType type, double& value) {
+        if (format_ == TFormat::Ascii) return NextWord(type, value);
+        const std::size_t size = SizeOf(type);
+        if (data_.size() - at_ < size) return false;
+        std::uint64_t bits = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            const std::size_t byte = format_ == TFormat::LittleEndian ? size - 1 - i : i;
+            bits = bits << 8 | static_cast<unsigned char>(data_[at_ + byte]);
+        }
+        at_ += size;
+        switch (type) {
+            case TType::Int8: value = static_cast<std::int8_t>(bits); break;
+            case TType::UInt8: value = static_cast<std::uint8_t>(bits); break;
+            case TType::Int16: value = static_cast<std::int16_t>(bits); break;
+            case TType::UInt16: value = static_cast<std::uint16_t>(bits); break;
+            case TType::Int32: value = static_cast<std::int32_t>(bits); break;
+            case TType::UInt32: value = static_cast<std::uint32_t>(bits); break;
+            case TType::Float32: value = std::bit_cast<float>(static_cast<std::uint32_t>(bits)); break;
+            case TType::Float64: value = std::bit_cast<double>(bits); break;
+        }
+        return true;
+    }
+
+    // Values left at the least, to weigh a count against.
+    std::size_t Left() const { return format_ == TFormat::Ascii ? (data_.size() - at_ + 1) / 2 : data_.size() - at_; }
+
+private:
+    static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+    bool NextWord(TType type, double& value) {
+        while (at_ < data_.size() && IsSpace(data_[at_])) ++at_;
+        const std::size_t begin = at_;
+        while (at_ < data_.size() && !IsSpace(data_[at_])) ++at_;
+        const std::string_view word = data_.substr(begin, at_ - begin);
+        if (word.empty()) return false;
+        if (type == TType::Float32) {
+            const std::optional<float> number = ParseFloat(word);
+            value = number.value_or(0);
+            return number.has_value();
+        }
+        if (type == TType::Float64) {
+            const std::optional<double> number = ParseDouble(word);
+            value = number.value_or(0);
+            return number.has_value();
+        }
+        std::int64_t integer = 0;
+        const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), integer);
+        value = static_cast<double>(integer);
+        return error == std::errc{} && end == word.data() + word.size() && InRange(type, integer);
+    }
+
+    static bool InRange(TType type, std::int64_t value) {
+        switch (type) {
+            case TType::Int8: return value >= INT8_MIN && value <= INT8_MAX;
+            case TType::UInt8: return value >= 0 && value <= UINT8_MAX;
+            case TType::Int16: return value >= INT16_MIN && value <= INT16_MAX;
+            case TType::UInt16: return value >= 0 && value <= UINT16_MAX;
+            case TType::Int32: return value >= INT32_MIN && value <= INT32_MAX;
+            case TType::UInt32: return value >= 0 && value <= UINT32_MAX;
+            default: return true;
+        }
+    }
+
+    std::string_view data_;
+    TFormat format_;
+    std::size_t at_ = 0;
+};
+
+struct TFaces {
+    std::vector<std::uint32_t> Corners;
+    std::vector<std::uint32_t> Sizes;
+    bool HasPolygons = false;
+};
+
+// Reads one element's instances, keeping the positions or the faces.
+std::optional<std::string> ReadElement(TValues& values, const TElement& element, const TLayout& layout, bool isVertex,
+                                       bool isFace, TTriangleMesh& mesh, TFaces& faces) {
+    const std::size_t minimum = std::max<std::size_t>(element.Properties.size(), 1);
+    if (element.Count > values.Left() / minimum) return "more records than the file holds";
+    if (isVertex) {
+        CheckCaps(element.Count, 0);
+        mesh.Positions.reserve(element.Count);
+    }
+    for (std::uint64_t i = 0; i < element.Count; ++i) {
+        TPosition position{};
+        for (std::size_t p = 0; p < element.Properties.size(); ++p) {
+            const TProperty& property = element.Properties[p];
+            double value = 0;
+            if (!property.IsList) {
+                if (!values.Next(property.Type, value)) return "a record cut short or not a number";
+                if (isVertex)
+                    for (std::size_t k = 0; k < 3; ++k)
+                        if (layout.Coordinate[k] == p) position[k] = static_cast<float>(value);
+                continue;
+            }
+            double count = 0;
+            if (!values.Next(property.CountType, count) || count < 0 || count > values.Left())
+                return "a list cut short";
+            const bool corners = isFace && p == layout.Corners;
+            for (std::uint64_t c = 0; c < static_cast<std::uint64_t>(count); ++c) {
+                if (!values.Next(property.Type, value)) return "a list cut short";
+                if (corners) {
+                    if (value < 0 || value >= static_cast<double>(mesh.Positions.size()))
+                        return "a face naming a vertex the file does not have";
+                    faces.Corners.push_back(static_cast<std::uint32_t>(value));
+                }
+            }
+            if (corners) {
+                faces.Sizes.push_back(static_cast<std::uint32_t>(count));
+                faces.HasPolygons = faces.HasPolygons || count > 3;
+                if (count > kMaxPolygonCorners) return "a face of too many corners";
+            }
+        }
+        if (isVertex) mesh.Positions.push_back(position);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// In one pass: binary PLY takes little time to read, and ASCII PLY is rare.
+TOwnReading ReadPly(TBytes file, std::size_t) {
+    const std::string_view text(file.data(), file.size());
+    const std::optional<THeader> header = ParseHeader(text);
+    if (!header) return TOwnReading::Refuse("a header not of the format");
+    TLayout layout;
+    if (const std::optional<std::string> why = FindLayout(*header, layout)) return TOwnReading::Refuse(*why);
+
+    TTriangleMesh mesh;
+    TFaces faces;
+    TValues values(text.substr(header->DataBegin), header->Format);
+    for (std::size_t e = 0; e < header->Elements.size(); ++e)
+        if (const std::optional<std::string> why = ReadElement(values, header->Elements[e], layout, e == layout.Vertex,
+                                                               e == layout.Face, mesh, faces))
+            return TOwnReading::Refuse(*why);
+
+    TFaceSplitter splitter(mesh.Positions, faces.HasPolygons);
+    std::size_t at = 0;
+    for (const std::uint32_t size : faces.Sizes) {
+        if (!splitter.Add(std::span(faces.Corners).subspan(at, size), mesh.Triangles))
+            return TOwnReading::Refuse("a polygon too costly to cut into triangles");
+        at += size;
+        CheckCaps(mesh.Positions.size(), mesh.Triangles.size());
+    }
+    return {std::move(mesh), {}};
+}
+
+}  // namespace convert
