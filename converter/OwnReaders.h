@@ -14,7 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/Convert.h"
+#include "Geometry.h"
+#include "Import.h"
+#include "Workers.h"
 
 namespace convert {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "OwnReaders.h"
-#include "converter/Workers.h"
+#include "Workers.h"
 
 namespace convert {
 

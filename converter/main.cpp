@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include "converter/Convert.h"
-#include "converter/Reader.h"
+
+#include "Output.h"
+#include "Reader.h"
 
 extern char** environ;
 
