@@ -1,5 +1,5 @@
 #include "platform/forms.h"
-#include "platform/system.h"
+#include "runtime/system.h"
 #include "viewer/frmMain.h"
 
 int main() {

@@ -12,7 +12,7 @@ namespace {
 void Measure(benchmark::State& state, const fixture::Bytes& file) {
     for (auto _ : state) {
         platform::TMemorySource source(file);
-        std::optional<TBitmapPixels> pixels = ReadBitmapPixels(source, UINT64_MAX, [] {});
+        TOrDeclined<TBitmapPixels> pixels = ReadBitmapPixels(source, UINT64_MAX);
         benchmark::DoNotOptimize(pixels->Data.get());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(file.size()));

@@ -8,8 +8,13 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "Import.h"
+#include "Output.h"
 #include "OwnReaders.h"
+#include "Prepare.h"
 #include "ReadModel.h"
+#include "Simplify.h"
+#include "Weld.h"
 #include "converter/Convert.h"
 #include "torus.h"
 

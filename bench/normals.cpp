@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "FaceNormalsWide.h"
 #include "mesh/FaceNormalExtended.h"
 #include "mesh/Mesh.h"
 #include "torus.h"

@@ -2,7 +2,7 @@
 // floating-point set-up, for any processor and without a display.
 #include <benchmark/benchmark.h>
 
-#include "platform/system.h"
+#include "runtime/system.h"
 
 int main(int argc, char** argv) {
     platform::Set8087CW(0x133F);

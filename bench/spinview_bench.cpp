@@ -16,7 +16,7 @@
 
 #include "first_frame.h"
 #include "platform/gl.h"
-#include "platform/system.h"
+#include "runtime/system.h"
 #include "platform/winapi.h"
 #include "reference_reader.h"
 #include "torus.h"

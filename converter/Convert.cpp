@@ -1,6 +1,13 @@
 // The conversion from start to end, and what it says about itself.
 #include "converter/Convert.h"
 
+#include "Import.h"
+#include "Output.h"
+#include "Prepare.h"
+#include "Simplify.h"
+#include "Texture.h"
+#include "Weld.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
@@ -9,7 +16,7 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "tools/sphere_maps.h"
+#include "assets/SphereMaps.h"
 
 namespace convert {
 

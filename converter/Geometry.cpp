@@ -2,11 +2,12 @@
 // permutation of the axes, so positions keep their exact values.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <meshoptimizer.h>
 
-#include "converter/Convert.h"
+#include "Geometry.h"
 
 namespace convert {
 

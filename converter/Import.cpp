@@ -193,6 +193,11 @@ std::size_t TriangleCount(const aiMesh& mesh) {
     }));
 }
 
+// Placing the instances here instead of through assimp's
+// PreTransformVertices: that step copies every instance before anything
+// can count them, so kMaxImportedVertices could not bound its memory, and
+// it keeps the corner order of a mirrored node, whose triangles would then
+// face inward.
 class TFlattener {
 public:
     TFlattener(const aiScene& scene, const std::string& path, TTriangleMesh& out)

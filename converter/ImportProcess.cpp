@@ -23,6 +23,7 @@
 
 #include "ReadModel.h"
 #include "ReaderChannel.h"
+#include "Texture.h"
 
 extern char** environ;
 

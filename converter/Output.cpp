@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Output.h"
+
 #include "converter/Convert.h"
 
 namespace convert {

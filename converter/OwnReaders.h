@@ -14,7 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/Convert.h"
+#include "Geometry.h"
+#include "Import.h"
+#include "Workers.h"
 
 namespace convert {
 
@@ -26,7 +28,7 @@ struct TOwnReading {
     // reader does not read but assimp would open.
     std::vector<std::string> NamedFiles;
 
-    static TOwnReading Refuse(std::string why) { return {std::nullopt, std::move(why)}; }
+    static TOwnReading Refuse(std::string why) { return {std::nullopt, std::move(why), {}}; }
 };
 
 using TBytes = std::span<const char>;

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "Import.h"
 #include "ReaderFiles.h"
-#include "converter/Convert.h"
 
 namespace convert {
 

@@ -10,7 +10,7 @@
 #include <charconv>
 
 #include "OwnReaders.h"
-#include "converter/Workers.h"
+#include "Workers.h"
 
 namespace convert {
 

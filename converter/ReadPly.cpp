@@ -323,7 +323,7 @@ TOwnReading ReadPly(TBytes file, std::size_t) {
         at += size;
         CheckCaps(mesh.Positions.size(), mesh.Triangles.size());
     }
-    return {std::move(mesh), {}};
+    return {std::move(mesh), {}, {}};
 }
 
 }  // namespace convert

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "OwnReaders.h"
-#include "converter/Workers.h"
+#include "Workers.h"
 
 namespace convert {
 
@@ -45,7 +45,7 @@ TOwnReading ReadBinary(TBytes file, std::size_t workers) {
             mesh.Triangles[f] = {first, first + 1, first + 2};
         }
     });
-    return {std::move(mesh), {}};
+    return {std::move(mesh), {}, {}};
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -131,7 +131,7 @@ TOwnReading ReadAscii(std::string_view text) {
         words.AtEnd();
     }
     // As assimp, what follows the last solid is not read.
-    return {std::move(mesh), {}};
+    return {std::move(mesh), {}, {}};
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "converter/Reader.h"
+#include "Reader.h"
 
 namespace convert {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <variant>
 
-#include "converter/Reader.h"
+#include "Reader.h"
 
 namespace convert {
 

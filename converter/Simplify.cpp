@@ -3,7 +3,8 @@
 #include <cmath>
 #include <meshoptimizer.h>
 
-#include "converter/Convert.h"
+#include "Simplify.h"
+
 #include "SimplifyParts.h"
 
 namespace convert {

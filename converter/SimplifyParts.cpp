@@ -15,7 +15,7 @@
 #include <span>
 #include <tuple>
 
-#include "converter/Workers.h"
+#include "Workers.h"
 
 namespace convert {
 

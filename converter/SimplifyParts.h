@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "converter/Convert.h"
+#include "Geometry.h"
 
 namespace convert {
 

@@ -5,9 +5,10 @@
 #include <QThreadPool>
 #include <bit>
 
+#include "Texture.h"
+
 #include "ReadModel.h"
-#include "converter/Convert.h"
-#include "tools/bitmap_writer.h"
+#include "texture/BitmapWriter.h"
 
 namespace convert {
 
@@ -72,7 +73,7 @@ TTexturePixels ReadTexture(const std::string& path, TReaderLimits& limits) {
 std::string TextureBitmap(const std::string& imagePath) {
     const TTexturePixels texture = RequestTexture(imagePath);
     const auto* rows = reinterpret_cast<const std::uint8_t*>(texture.Rows.data());
-    return assets::Bitmap24(texture.Width, texture.Height, {rows, texture.Rows.size()});
+    return Bitmap24(texture.Width, texture.Height, {rows, texture.Rows.size()});
 }
 
 }  // namespace convert

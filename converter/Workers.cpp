@@ -1,4 +1,4 @@
-#include "converter/Workers.h"
+#include "Workers.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,8 +8,6 @@
 #include <system_error>
 #include <thread>
 #include <vector>
-
-#include "converter/Convert.h"
 
 namespace convert {
 

@@ -18,7 +18,9 @@
 #include "DesktopUi.h"
 #include "OpenCache.h"
 #include "converter/Convert.h"
-#include "converter/Reader.h"
+
+#include "Output.h"
+#include "Reader.h"
 
 extern char** environ;
 

@@ -7,13 +7,14 @@
 #include <optional>
 #include <span>
 
+#include "BitmapFormat.h"
 #include "texture/BitmapReader.h"
 
 namespace {
 
 // Well under the fuzzer's own malloc limit.
 constexpr std::uint64_t kMemoryLimit = std::uint64_t{64} << 20;
-constexpr std::size_t kHeaderBytes = 54;
+constexpr std::size_t kHeaderBytes = bitmap::kBasicHeadersBytes;
 // Decoded bytes per byte of file at most: a run-length pair paints 255
 // pixels of 3 bytes, a 1-pixel row of 3 takes 4.
 constexpr std::uint64_t kGreatestExpansion = 768;
@@ -22,17 +23,10 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
-std::uint32_t LittleEndian(const std::uint8_t* bytes, int count) {
-    std::uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
-    return value;
-}
-
-// Uncompressed 24-bit rows, bottom-up, from offset 54: the whole rest of
-// the file comes back as it stands.
+// The kind whose whole rest of the file comes back as it stands: the
+// reader's own rule, so that the oracle follows it when it changes.
 bool TakenAsItStands(const std::uint8_t* data) {
-    return LittleEndian(data + 10, 4) == kHeaderBytes && LittleEndian(data + 28, 2) == 24 &&
-           LittleEndian(data + 30, 4) == 0 && static_cast<std::int32_t>(LittleEndian(data + 22, 4)) >= 0;
+    return bitmap::IsTakenAsItStands(bitmap::TBasicHeaders(reinterpret_cast<const std::byte*>(data), kHeaderBytes));
 }
 
 // Reads every byte the upload would read with unpack alignment 4, so that
@@ -49,12 +43,8 @@ void ReadAsTheUploadWould(const TBitmapPixels& pixels, const TUploadImage& image
 }
 
 void CheckDecoded(const TBitmapPixels& pixels, std::size_t fileSize) {
-    if (pixels.Declined) {
-        Check(pixels.Data == nullptr && pixels.Size == 0 && pixels.Width == 0 && pixels.Height == 0);
-        return;
-    }
     Check(pixels.Width > 0 && pixels.Height > 0 && pixels.Data != nullptr);
-    const std::uint64_t stride = (3 * static_cast<std::uint64_t>(pixels.Width) + 3) / 4 * 4;
+    const std::uint64_t stride = bitmap::PaddedRowBytes(3 * static_cast<std::uint64_t>(pixels.Width));
     Check(pixels.Size == stride * static_cast<std::uint64_t>(pixels.Height));
     Check(pixels.Size <= kGreatestExpansion * fileSize);
     Check(UploadImage(pixels.Width, pixels.Height, pixels.Size).has_value());
@@ -64,24 +54,28 @@ void CheckDecoded(const TBitmapPixels& pixels, std::size_t fileSize) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     platform::TMemorySource source(std::span(reinterpret_cast<const std::byte*>(data), size));
-    int reports = 0;
-    std::optional<TBitmapPixels> pixels;
+    std::optional<TOrDeclined<TBitmapPixels>> read;
     try {
-        pixels = ReadBitmapPixels(source, kMemoryLimit, [&] { ++reports; });
+        read.emplace(ReadBitmapPixels(source, kMemoryLimit));
     } catch (const platform::EInOutError&) {
-        Check(size < kHeaderBytes && reports == 0);
+        Check(size < kHeaderBytes);
         return 0;
     } catch (const platform::EOutOfMemory&) {
         // Only an image really larger than the limit: the file backs it.
         Check(size * kGreatestExpansion > kMemoryLimit);
         return 0;
     }
+    const TOrDeclined<TBitmapPixels>& pixels = *read;
     const bool hasSignature = size >= 2 && data[0] == 'B' && data[1] == 'M';
-    Check(reports == (hasSignature ? 0 : 1));
-    Check(pixels.has_value() == hasSignature);
-    if (!pixels) return 0;
+    if (!pixels) {
+        // Only a file the reader does not take as it stands can be declined,
+        // and only one without the signature as no bitmap.
+        Check(pixels.Declined().Reason != nullptr && pixels.Declined().NoSignature == !hasSignature);
+        Check(!hasSignature || !TakenAsItStands(data));
+        return 0;
+    }
+    Check(hasSignature);
     if (TakenAsItStands(data)) {
-        Check(pixels->Declined == nullptr);
         Check(pixels->Size == size - kHeaderBytes);
         Check(pixels->Size == 0 || pixels->Data != nullptr);
     } else {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "TextReader.h"
 #include "mesh/Mesh.h"
 
 namespace {
@@ -78,7 +79,7 @@ TArrangement Arrange(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const TArrangement arranged = Arrange(data, size);
     TChunkedSource source(arranged.text, arranged.chunk);
-    platform::TTextReader reader(source);
+    TTextReader reader(source);
     TGLMesh1 mesh;
     try {
         mesh.ReadFromText(reader, arranged.memoryLimit);

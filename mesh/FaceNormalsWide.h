@@ -26,5 +26,10 @@ inline constexpr std::uint64_t kRootTieMargin = 16;
 // largest n <= faceCount that the wide path takes, and returns n: 0 where
 // the processor has no wide path. Every corner index must be below
 // vertexCount.
+// For tests and benchmarks: with false, ComputeFaceNormals takes every face
+// one at a time, as on a processor without a wide path, for the rest of
+// the process or until called again with true.
+void UseWideFaceNormals(bool use);
+
 std::size_t ComputeFaceNormalsWide(const TMeshVertex* vertices, std::size_t vertexCount, TMeshFace* faces,
                                    std::size_t faceCount);

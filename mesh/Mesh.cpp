@@ -1,16 +1,17 @@
+// The mesh's loader, and the choice of path for its face normals.
 #include "mesh/Mesh.h"
 
 #include <algorithm>
-#include <bit>
-#include <cmath>
-#include <new>
 #include <string>
 
-#include "mesh/FaceNormalExtended.h"
 #include "FaceNormalsWide.h"
-#include "platform/system.h"
+#include "TextReader.h"
+#include "runtime/system.h"
 
 namespace {
+
+// Set by UseWideFaceNormals.
+bool wideFaceNormals = true;
 
 // A vertex record and the use count the vertex normals may need for it.
 constexpr std::uint64_t kVertexBytes = sizeof(TMeshVertex) + sizeof(std::uint64_t);
@@ -28,100 +29,6 @@ std::uint64_t ReserveBytes(std::size_t count, std::uint64_t recordBytes, std::ui
     return bytes;
 }
 
-}  // namespace
-
-namespace {
-
-// Set by UseWideFaceNormals.
-bool wideFaceNormals = true;
-
-// True when value lies within margin units of its last place of a point
-// halfway between two singles, or outside the normal finite range of
-// singles, where being such a point cannot be read from its bits: then
-// only the definition gives the right single.
-bool NeedsExtended(double value, std::uint64_t margin) {
-    const auto bits = std::bit_cast<std::uint64_t>(value);
-    const auto extra = bits & ((std::uint64_t{1} << kExtraBits) - 1);
-    const auto exponent = static_cast<std::uint32_t>((bits >> 52) & 0x7ff);
-    // Unsigned wrap-around makes each range test one comparison, and the
-    // tests are joined without branches: a branch on these bits would be
-    // mispredicted half the time.
-    const bool singleRange = (exponent - (1023 - 126) <= 126 + 127) | ((bits << 1) == 0);
-    return !singleRange | (extra - (kTieBits - margin) <= 2 * margin);
-}
-
-// What x86 makes of 0 / 0, its negative "indefinite" NaN. ARM makes a
-// positive one, so the vertex normals that divide 0 by 0 are given this
-// one explicitly.
-const float kIndefinite = std::bit_cast<float>(0xffc00000u);
-
-// A vertex's normal sum and its use count, in one register so that each
-// corner costs one addition. The three sums are the very additions of the
-// in-place loop of ComputeVertexNormals, in the same order; the count, a
-// single, is exact while below 2^24.
-using TNormalSum = float __attribute__((vector_size(16)));
-constexpr std::size_t kMaxSummedFaces = ((std::size_t{1} << 24) - 1) / 3;
-// Corners name vertices by 16 bits: later vertices have no faces.
-constexpr std::size_t kNamedVertices = 65536;
-
-// The vertex normals from sums kept apart from the vertex records, at most
-// 1 MiB of them: one aligned addition per corner instead of three and a
-// count. False, with nothing done, where there is no memory for the sums.
-bool SumVertexNormals(std::vector<TMeshVertex>& vertices, const std::vector<TMeshFace>& faces) {
-    std::vector<TNormalSum> sums;
-    try {
-        sums.assign(std::min(vertices.size(), kNamedVertices), TNormalSum{});
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    for (const TMeshFace& face : faces) {
-        const TNormalSum normal{face.Normal[0], face.Normal[1], face.Normal[2], 1.0f};
-        for (const std::uint16_t corner : face.Corners) sums[corner] += normal;
-    }
-    for (std::size_t i = 0; i < vertices.size(); ++i) {
-        const TNormalSum sum = i < sums.size() ? sums[i] : TNormalSum{};
-        if (sum[3] == 0.0f) {
-            // An unused vertex, whose normal is never drawn: 0 / 0.
-            vertices[i].Normal = {kIndefinite, kIndefinite, kIndefinite};
-            continue;
-        }
-        const TNormalSum average = sum / TNormalSum{sum[3], sum[3], sum[3], sum[3]};
-        vertices[i].Normal = {average[0], average[1], average[2]};
-    }
-    return true;
-}
-
-}  // namespace
-
-void UseWideFaceNormals(bool use) { wideFaceNormals = use; }
-
-// The double-precision path. Products of singles are exact in double as at
-// extended precision, so each component is the exact value rounded once to
-// 53 bits instead of 64; rounded on to a single, the two agree unless the
-// 53-bit value lies on a point halfway between two singles (the 64-bit one
-// lands on such a point only where the 53-bit one does). The root agrees
-// unless it lies within kRootTieMargin units of such a point, and a
-// quotient of two singles rounds to the same single whether rounded to 64
-// bits first or not. Faces with a result on or near such a point, or
-// outside the normal range of singles, go to the definition.
-void FaceNormal(const TVector3& A, const TVector3& B, const TVector3& C, TVector3& normal) {
-    const float ux = A[0] - B[0], uy = A[1] - B[1], uz = A[2] - B[2];
-    const float vx = B[0] - C[0], vy = B[1] - C[1], vz = B[2] - C[2];
-    const double dx = double{uy} * vz - double{uz} * vy;
-    const double dy = double{uz} * vx - double{ux} * vz;
-    const double dz = double{ux} * vy - double{uy} * vx;
-    const float nx = static_cast<float>(dx), ny = static_cast<float>(dy), nz = static_cast<float>(dz);
-    const double root = std::sqrt(double{nx} * nx + double{ny} * ny + double{nz} * nz);
-    // Summed rather than or-ed: no branch between the four tests.
-    if (NeedsExtended(dx, 0) + NeedsExtended(dy, 0) + NeedsExtended(dz, 0) + NeedsExtended(root, kRootTieMargin) != 0) {
-        FaceNormalExtended(A, B, C, normal);
-        return;
-    }
-    const float len = root == 0.0 ? 1.0f : static_cast<float>(root);
-    normal = {nx / len, ny / len, nz / len};
-}
-
-namespace {
 
 // A record the text holds takes at least 6 characters, as "0 0 0" and its
 // line feed; only the last one before the end of the text can be shorter.
@@ -129,7 +36,7 @@ constexpr std::uint64_t kShortestRecord = 6;
 
 // Room for no more of count records than the text can still hold, so that
 // memory follows the file's size, not the counts it claims.
-void ReserveHeld(auto& records, std::size_t count, const platform::TTextReader& reader) {
+void ReserveHeld(auto& records, std::size_t count, const TTextReader& reader) {
     const std::uint64_t held = std::min<std::uint64_t>(count, reader.CharactersLeftAtMost() / kShortestRecord + 1);
     platform::AllocateOrFail([&] { records.reserve(static_cast<std::size_t>(held)); });
 }
@@ -138,7 +45,7 @@ void ReserveHeld(auto& records, std::size_t count, const platform::TTextReader& 
 // corners can name; the later ones are read for the face count behind them.
 // Records after the end of the text are not walked: they would read as
 // zeros, and no face can follow them, since the face count reads 0 there.
-void ReadVertices(platform::TTextReader& reader, std::size_t count, std::vector<TMeshVertex>& vertices) {
+void ReadVertices(TTextReader& reader, std::size_t count, std::vector<TMeshVertex>& vertices) {
     ReserveHeld(vertices, std::min(count, kNamedVertices), reader);
     for (std::size_t i = 0; i < count && !reader.Exhausted(); ++i) {
         TVector3 position;
@@ -158,7 +65,7 @@ void CheckCorner(std::uint16_t corner, std::size_t face, std::size_t vertexCount
 // Keeps the face records the text holds; returns how many follow its end.
 // Those read as 0 0 0: with all corners on vertex 0 they cover no pixel, so
 // they are checked once, as the first of them would be, and not kept.
-std::size_t ReadFaces(platform::TTextReader& reader, std::size_t count, std::size_t vertexCount,
+std::size_t ReadFaces(TTextReader& reader, std::size_t count, std::size_t vertexCount,
                       std::vector<TMeshFace>& faces) {
     ReserveHeld(faces, count, reader);
     for (std::size_t i = 0; i < count; ++i) {
@@ -206,17 +113,19 @@ void AddFacesOnVertexZero(std::vector<TMeshVertex>& vertices, const std::vector<
 
 }  // namespace
 
+void UseWideFaceNormals(bool use) { wideFaceNormals = use; }
+
 void TGLMesh1::LoadFromFile(const std::string& name) {
     platform::TFileSource file(name);
-    platform::TTextReader reader(file);
+    TTextReader reader(file);
     ReadFromText(reader);
 }
 
-void TGLMesh1::ReadFromText(platform::TTextReader& reader) {
+void TGLMesh1::ReadFromText(TTextReader& reader) {
     ReadFromText(reader, platform::FileDataMemoryLimit());
 }
 
-void TGLMesh1::ReadFromText(platform::TTextReader& reader, std::uint64_t memoryLimit) {
+void TGLMesh1::ReadFromText(TTextReader& reader, std::uint64_t memoryLimit) {
     Clear();
     VertexCount = reader.ReadInteger();
     reader.ReadLn();
@@ -242,32 +151,6 @@ void TGLMesh1::ComputeFaceNormals() {
         TMeshFace& face = Faces[i];
         FaceNormal(Vertices[face.Corners[0]].Position, Vertices[face.Corners[1]].Position,
                    Vertices[face.Corners[2]].Position, face.Normal);
-    }
-}
-
-void TGLMesh1::ComputeVertexNormals() {
-    if (Faces.size() <= kMaxSummedFaces && SumVertexNormals(Vertices, Faces)) return;
-    // In place, counting in UseCounts: for more faces than a single counts
-    // exactly, or where there was no memory for the sums.
-    platform::AllocateOrFail([&] { UseCounts.assign(Vertices.size(), 0); });
-    for (TMeshVertex& vertex : Vertices) vertex.Normal = {0.0f, 0.0f, 0.0f};
-    for (const TMeshFace& face : Faces) {
-        // A copy, which the stores below cannot alias: the compiler would
-        // otherwise load the face normal again after each of them.
-        const TVector3 faceNormal = face.Normal;
-        for (const std::uint16_t corner : face.Corners) {
-            TVector3& normal = Vertices[corner].Normal;
-            normal[0] += faceNormal[0];
-            normal[1] += faceNormal[1];
-            normal[2] += faceNormal[2];
-            ++UseCounts[corner];
-        }
-    }
-    for (std::size_t i = 0; i < Vertices.size(); ++i) {
-        // An unused vertex, whose normal is never drawn, divides 0 by 0.
-        const auto count = static_cast<float>(UseCounts[i]);
-        for (float& component : Vertices[i].Normal) component = count == 0.0f ? kIndefinite : component / count;
-        UseCounts[i] = 0;
     }
 }
 

@@ -8,11 +8,12 @@
 #   scripts/fuzz.sh --long       an hour per target
 #   scripts/fuzz.sh SECONDS      any other duration
 #
-# Set FUZZ_TARGETS to run only some of them, e.g. FUZZ_TARGETS=fuzz_mesh.
+# Set FUZZ_TARGETS to run only some of them, e.g. FUZZ_TARGETS=fuzz_mesh;
+# by default every target the build makes.
 set -euo pipefail
 
 SPINVIEW_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-FUZZ_BUILD=${FUZZ_BUILD:-$SPINVIEW_ROOT/build-fuzz}
+FUZZ_BUILD=$SPINVIEW_ROOT/build-fuzz  # the preset's
 FUZZ_DIR=$SPINVIEW_ROOT/fuzz
 
 seconds=120
@@ -22,14 +23,15 @@ case "${1:-}" in
     *[!0-9]*) echo "usage: $0 [--long | SECONDS]" >&2; exit 2 ;;
     *) seconds=$1 ;;
 esac
-read -r -a targets <<<"${FUZZ_TARGETS:-fuzz_mesh fuzz_bitmap fuzz_stl fuzz_ply fuzz_obj}"
-
-sanitizers="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-# Ninja builds the targets side by side, where make builds one after another.
-cmake -G Ninja -S "$SPINVIEW_ROOT" -B "$FUZZ_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPINVIEW_FUZZ=ON -DBUILD_TESTING=OFF \
-    -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_CXX_FLAGS="$sanitizers" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-cmake --build "$FUZZ_BUILD" -j "$(nproc)" --target "${targets[@]}"
+cd "$SPINVIEW_ROOT"
+cmake --preset fuzzing >/dev/null
+cmake --build --preset fuzzing -j "$(nproc)"
+if [ -n "${FUZZ_TARGETS:-}" ]; then
+    read -r -a targets <<<"$FUZZ_TARGETS"
+else
+    targets=()
+    for program in "$FUZZ_BUILD"/fuzz/fuzz_*; do targets+=("$(basename "$program")"); done
+fi
 
 # run_target NAME: fuzzes one target; its log is build-fuzz/NAME.log.
 run_target() {

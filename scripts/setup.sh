@@ -67,8 +67,8 @@ install_missing() {
 
 # The tests and benchmarks are configured only where their packages are.
 build() {
-    cmake -S "$SPINVIEW_ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING="$1" >/dev/null
-    cmake --build "$BUILD_DIR" -j "$(nproc)"
+    (cd "$SPINVIEW_ROOT" && cmake --preset default -DBUILD_TESTING="$1" >/dev/null)
+    (cd "$SPINVIEW_ROOT" && cmake --build --preset default -j "$(nproc)")
 }
 
 case "$SETUP_SET" in

@@ -5,9 +5,8 @@
 # Xvfb. Called by test.sh, once setup.sh has installed the packages.
 set -euo pipefail
 
-SPINVIEW_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-ARM64_BUILD_DIR=${ARM64_BUILD_DIR:-$SPINVIEW_ROOT/build-arm64}
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-"$SPINVIEW_ROOT/scripts/cross-build.sh" aarch64-linux-gnu "$ARM64_BUILD_DIR"
-
-ctest --test-dir "$ARM64_BUILD_DIR" --output-on-failure -j "$(nproc)"
+cmake --preset arm64 >/dev/null
+cmake --build --preset arm64 -j "$(nproc)"
+ctest --preset arm64 -j "$(nproc)"

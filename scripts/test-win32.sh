@@ -5,11 +5,14 @@
 set -euo pipefail
 
 SPINVIEW_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-WIN_BUILD_DIR=${WIN_BUILD_DIR:-$SPINVIEW_ROOT/build-win}
+WIN_BUILD_DIR=$SPINVIEW_ROOT/build-win  # the preset's
+cd "$SPINVIEW_ROOT"
 
 # The converter's libraries for MinGW-w64, built once into their cache.
-mingw_deps=$("$SPINVIEW_ROOT/scripts/mingw-deps.sh")
-"$SPINVIEW_ROOT/scripts/cross-build.sh" mingw-w64 "$WIN_BUILD_DIR" -DSPINVIEW_MINGW_DEPS="$mingw_deps"
+SPINVIEW_MINGW_DEPS=$("$SPINVIEW_ROOT/scripts/mingw-deps.sh")
+export SPINVIEW_MINGW_DEPS
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$(nproc)"
 
 # imported_dlls EXE: the DLLs a program loads, in lower case, one line.
 imported_dlls() {
@@ -30,4 +33,4 @@ dlls=$(imported_dlls "$WIN_BUILD_DIR/tests/converter_libraries_tests.exe")
 
 # Each test in a Wine prefix of its own, twice as many as processors: they
 # spend most of their time waiting for Wine and the program.
-ctest --test-dir "$WIN_BUILD_DIR" --output-on-failure -j "$((2 * $(nproc)))"
+ctest --preset windows -j "$((2 * $(nproc)))"

@@ -5,7 +5,7 @@ set -euo pipefail
 
 # Twice as many tests as processors: the end-to-end tests spend most of
 # their time waiting for the program, and wait for states, not for time.
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$((2 * $(nproc)))"
+(cd "$SPINVIEW_ROOT" && ctest --preset default -j "$((2 * $(nproc)))")
 
 # The unit and rendering tests again under the sanitizers, then each
 # fuzzer for two minutes.

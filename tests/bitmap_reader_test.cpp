@@ -23,14 +23,21 @@ Bytes Sequence(std::size_t size) {
 }
 
 struct Reading {
-    std::optional<TBitmapPixels> pixels;
-    int reports = 0;
+    std::optional<TBitmapPixels> pixels;  // none where declined
+    const char* declined = nullptr;
+    bool noSignature = false;
 };
 
 Reading Read(const Bytes& file, std::uint64_t memoryLimit = UINT64_MAX) {
-    Reading reading;
     TMemorySource source(file);
-    reading.pixels = ReadBitmapPixels(source, memoryLimit, [&] { ++reading.reports; });
+    TOrDeclined<TBitmapPixels> result = ReadBitmapPixels(source, memoryLimit);
+    Reading reading;
+    if (result) {
+        reading.pixels = std::move(*result);
+    } else {
+        reading.declined = result.Declined().Reason;
+        reading.noSignature = result.Declined().NoSignature;
+    }
     return reading;
 }
 
@@ -48,15 +55,15 @@ Bytes Converted(Bytes area, std::int32_t width, std::int32_t height) {
     return area;
 }
 
-TEST(BitmapReader, WrongSignatureIsReportedOnceAndGivesNoPixels) {
+TEST(BitmapReader, WrongSignatureIsDeclinedAsNoBitmapAndGivesNoPixels) {
     for (const char* signature : {"MB", "BA", "bm", "\0\0"}) {
         const Reading reading = Read(BitmapFile(4, 4, Sequence(48), signature));
         EXPECT_FALSE(reading.pixels) << signature;
-        EXPECT_EQ(reading.reports, 1) << signature;
+        EXPECT_TRUE(reading.noSignature) << signature;
     }
     const Reading good = Read(BitmapFile(4, 4, Sequence(48)));
     ASSERT_TRUE(good.pixels);
-    EXPECT_EQ(good.reports, 0);
+    EXPECT_FALSE(good.noSignature);
     EXPECT_EQ(good.pixels->Width, 4);
     EXPECT_EQ(good.pixels->Height, 4);
 }
@@ -67,13 +74,10 @@ TEST(BitmapReader, FileShorterThanItsHeadersFailsBeforeTheSignature) {
         for (const char first : {'B', 'X'}) {
             Bytes file(full.begin(), full.begin() + size);
             if (size > 0) file[0] = static_cast<std::byte>(first);
-            int reports = 0;
             TMemorySource source(file);
             EXPECT_TRUE(FailsWith(
-                "Read beyond end of file", [&] { ReadBitmapPixels(source, UINT64_MAX, [&] { ++reports; }); },
-                ioerr::ReadBeyondEnd))
+                "Read beyond end of file", [&] { ReadBitmapPixels(source, UINT64_MAX); }, ioerr::ReadBeyondEnd))
                 << size << " bytes";
-            EXPECT_EQ(reports, 0);
         }
     }
 }
@@ -140,8 +144,8 @@ TEST(BitmapReader, BadDimensionsGiveNoImage) {
     for (const auto& [width, height] : {std::pair{0, 4}, {4, 0}, {-4, 4}, {0, -4}, {-4, -4}, {INT_MIN, INT_MIN},
                                         {INT_MAX, INT_MAX}, {INT_MAX, 1}, {1, INT_MAX}, {32768, 32768}}) {
         const Reading reading = Read(BitmapFile(width, height, area));
-        ASSERT_TRUE(reading.pixels);
         if (height >= 0) {
+            ASSERT_TRUE(reading.pixels);
             // Bottom-up: taken as it stands, the pixels left alone where no
             // row can be counted, the allocation following the file.
             EXPECT_EQ(reading.pixels->Width, width);
@@ -152,8 +156,9 @@ TEST(BitmapReader, BadDimensionsGiveNoImage) {
             }
         } else {
             // Top-down rows are decoded, and these are declined.
-            EXPECT_NE(reading.pixels->Declined, nullptr) << width << "x" << height;
-            EXPECT_EQ(reading.pixels->Size, 0u) << width << "x" << height;
+            EXPECT_NE(reading.declined, nullptr) << width << "x" << height;
+            EXPECT_FALSE(reading.pixels) << width << "x" << height;
+            continue;
         }
         EXPECT_FALSE(UploadImage(reading.pixels->Width, reading.pixels->Height, reading.pixels->Size))
             << width << "x" << height;
@@ -167,7 +172,7 @@ TEST(BitmapReader, PixelAreaBeyondTheMemoryLimitIsOutOfMemory) {
 }
 
 TEST(BitmapReader, MissingFileIsAnInOutError) {
-    EXPECT_TRUE(FailsWith("File not found", [] { LoadBitmapPixels("no-such-bitmap.bmp", [] {}); }));
+    EXPECT_TRUE(FailsWith("File not found", [] { LoadBitmapPixels("no-such-bitmap.bmp"); }));
 }
 
 TEST(BitmapReader, HeaderSizeIsNotLookedAtForTheKindTakenAsItStands) {
@@ -176,8 +181,7 @@ TEST(BitmapReader, HeaderSizeIsNotLookedAtForTheKindTakenAsItStands) {
     Bytes file = BitmapFile(4, 1, Sequence(12));
     fixture::Put(file, 14, 124, 4);
     const Reading reading = Read(file);
-    ASSERT_TRUE(reading.pixels);
-    EXPECT_EQ(reading.pixels->Declined, nullptr);
+    ASSERT_TRUE(reading.pixels) << reading.declined;
     EXPECT_EQ(reading.pixels->Size, 12u);
     EXPECT_EQ(Result(*reading.pixels), Converted(Sequence(12), 4, 1));
 }
@@ -231,8 +235,7 @@ class DecodedBitmaps : public testing::TestWithParam<DecodedCase> {};
 
 TEST_P(DecodedBitmaps, GiveTheirPixelsAsRedGreenBlueRowsBottomUp) {
     const Reading reading = Read(GetParam().file);
-    ASSERT_TRUE(reading.pixels);
-    ASSERT_EQ(reading.pixels->Declined, nullptr) << reading.pixels->Declined;
+    ASSERT_TRUE(reading.pixels) << reading.declined;
     ASSERT_TRUE(UploadImage(reading.pixels->Width, reading.pixels->Height, reading.pixels->Size));
     EXPECT_EQ(Rows(*reading.pixels), GetParam().rows);
 }
@@ -326,13 +329,10 @@ class DeclinedBitmaps : public testing::TestWithParam<DeclinedCase> {};
 
 TEST_P(DeclinedBitmaps, GiveNoImageAndSayWhy) {
     const Reading reading = Read(GetParam().file);
-    ASSERT_TRUE(reading.pixels);
-    EXPECT_EQ(reading.reports, 0);
-    ASSERT_NE(reading.pixels->Declined, nullptr);
-    EXPECT_STREQ(reading.pixels->Declined, GetParam().reason);
-    EXPECT_EQ(reading.pixels->Data, nullptr);
-    EXPECT_EQ(reading.pixels->Size, 0u);
-    EXPECT_FALSE(UploadImage(reading.pixels->Width, reading.pixels->Height, reading.pixels->Size));
+    EXPECT_FALSE(reading.noSignature);
+    ASSERT_NE(reading.declined, nullptr);
+    EXPECT_STREQ(reading.declined, GetParam().reason);
+    EXPECT_FALSE(reading.pixels);
 }
 
 const char* const kUnknownKind = "the bit count or compression is not one the reader decodes";
@@ -405,8 +405,7 @@ TEST(BitmapReader, CompressedImagesAreBoundedByWhatTheirDataCanPaint) {
     // is all entry 0 after the end code, one of 257 is declined.
     for (const auto& [width, height, decoded] : {std::tuple{16, 16, true}, {257, 1, false}, {1, 257, false}}) {
         const Reading reading = Read(KindFile(RunLengths(8, width, height), ByteList({0, 1})));
-        ASSERT_TRUE(reading.pixels);
-        EXPECT_EQ(reading.pixels->Declined == nullptr, decoded) << width << "x" << height;
+        EXPECT_EQ(reading.pixels.has_value(), decoded) << width << "x" << height;
         if (decoded) {
             std::string row = "000064";
             for (int x = 1; x < width; ++x) row += " 000064";

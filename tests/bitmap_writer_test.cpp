@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "texture/BitmapReader.h"
-#include "tools/bitmap_writer.h"
+#include "texture/BitmapWriter.h"
 
 namespace {
 
@@ -20,14 +20,12 @@ TEST(BitmapWriter, WhatItWritesTheViewerReadsBackRowByRow) {
     // 4 pixels a row need no padding, 5 need one byte in each row.
     for (const std::uint32_t width : {4u, 5u}) {
         const std::vector<std::uint8_t> rgb = Pattern(width * 3 * 3);
-        const std::string file = assets::Bitmap24(width, 3, rgb);
+        const std::string file = Bitmap24(width, 3, rgb);
         const std::size_t stride = (width * 3 + 3) / 4 * 4;
         ASSERT_EQ(file.size(), 54 + stride * 3);
         platform::TMemorySource source(file);
-        int reports = 0;
-        const auto pixels = ReadBitmapPixels(source, UINT64_MAX, [&] { ++reports; });
-        ASSERT_TRUE(pixels.has_value());
-        EXPECT_EQ(reports, 0);
+        const auto pixels = ReadBitmapPixels(source, UINT64_MAX);
+        ASSERT_TRUE(pixels) << pixels.Declined().Reason;
         EXPECT_EQ(pixels->Width, static_cast<std::int32_t>(width));
         EXPECT_EQ(pixels->Height, 3);
         ASSERT_EQ(pixels->Size, stride * 3);
@@ -39,9 +37,9 @@ TEST(BitmapWriter, WhatItWritesTheViewerReadsBackRowByRow) {
 }
 
 TEST(BitmapWriter, RefusesSizesItCannotWrite) {
-    EXPECT_THROW(assets::Bitmap24(0, 4, {}), std::invalid_argument);
-    EXPECT_THROW(assets::Bitmap24(40000, 1, std::vector<std::uint8_t>(120000)), std::invalid_argument);
-    EXPECT_THROW(assets::Bitmap24(4, 4, std::vector<std::uint8_t>(47)), std::invalid_argument);
+    EXPECT_THROW(Bitmap24(0, 4, {}), std::invalid_argument);
+    EXPECT_THROW(Bitmap24(40000, 1, std::vector<std::uint8_t>(120000)), std::invalid_argument);
+    EXPECT_THROW(Bitmap24(4, 4, std::vector<std::uint8_t>(47)), std::invalid_argument);
 }
 
 }  // namespace

@@ -16,9 +16,14 @@
 #include <sstream>
 #include <string>
 
+#include "Import.h"
+#include "Output.h"
+#include "Prepare.h"
+#include "Simplify.h"
+#include "Texture.h"
+#include "Weld.h"
 #include "case_name.h"
 #include "converter/Convert.h"
-#include "converter/Workers.h"
 #include "mesh/Mesh.h"
 
 using namespace convert;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 
-#include "platform/system.h"
+#include "runtime/system.h"
 
 namespace {
 

@@ -7,12 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "TextReader.h"
 #include "case_name.h"
 #include "bitmap_fixture.h"
 #include "fails_with.h"
 #include "mesh/Mesh.h"
 #include "mesh_loading.h"
-#include "platform/system.h"
+#include "runtime/system.h"
 #include "texture/BitmapReader.h"
 
 using namespace platform;
@@ -120,14 +121,12 @@ TEST_P(HostileBitmaps, UploadOnlyWhatThePixelsBack) {
     const HostileBitmap& c = GetParam();
     const fixture::Bytes file = fixture::BitmapFile(c.width, c.height, fixture::Bytes(c.areaBytes), "BM", c.bitCount);
     TMemorySource source(file);
-    int reports = 0;
-    const std::optional<TBitmapPixels> pixels = ReadBitmapPixels(source, kMemoryLimit, [&] { ++reports; });
-    ASSERT_TRUE(pixels);
-    EXPECT_EQ(reports, 0);
-    if (!pixels->Declined) {
+    const TOrDeclined<TBitmapPixels> pixels = ReadBitmapPixels(source, kMemoryLimit);
+    ASSERT_TRUE(pixels || !pixels.Declined().NoSignature);
+    if (pixels) {
         EXPECT_EQ(pixels->Size, c.areaBytes);
     }
-    EXPECT_EQ(UploadImage(pixels->Width, pixels->Height, pixels->Size).has_value(), c.uploaded);
+    EXPECT_EQ(pixels && UploadImage(pixels->Width, pixels->Height, pixels->Size).has_value(), c.uploaded);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -13,6 +13,7 @@
 
 #include "OwnReaders.h"
 #include "ReadModel.h"
+#include "Weld.h"
 #include "case_name.h"
 
 using namespace convert;

@@ -2,7 +2,7 @@
 // makes: without it Windows' x87 unit rounds to 53 bits instead of 64.
 #include <gtest/gtest.h>
 
-#include "platform/system.h"
+#include "runtime/system.h"
 
 namespace {
 

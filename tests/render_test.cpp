@@ -9,8 +9,10 @@
 #include <vector>
 #include <unistd.h>
 
+#include "TextReader.h"
 #include "bitmap_fixture.h"
 #include "platform/gl.h"
+#include "runtime/system.h"
 #include "viewer/frmMain.h"
 
 using namespace platform;

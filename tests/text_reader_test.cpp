@@ -3,9 +3,9 @@
 #include <limits>
 #include <string>
 
+#include "TextReader.h"
 #include "case_name.h"
 #include "fails_with.h"
-#include "platform/files.h"
 
 using namespace platform;
 

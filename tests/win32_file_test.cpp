@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fails_with.h"
-#include "platform/files.h"
+#include "runtime/files.h"
 
 using namespace platform;
 

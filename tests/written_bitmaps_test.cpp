@@ -84,16 +84,14 @@ TEST_P(WrittenBitmaps, ReadAsImageMagickDecodesThem) {
         ASSERT_EQ(LittleEndian(file, 30, 4), c.compression);
     }
 
-    int reports = 0;
-    const std::optional<TBitmapPixels> pixels = LoadBitmapPixels(base + ".bmp", [&] { ++reports; });
-    ASSERT_TRUE(pixels);
-    EXPECT_EQ(reports, 0);
+    const TOrDeclined<TBitmapPixels> pixels = LoadBitmapPixels(base + ".bmp");
     if (!c.decoded) {
-        EXPECT_NE(pixels->Declined, nullptr);
-        EXPECT_FALSE(UploadImage(pixels->Width, pixels->Height, pixels->Size));
+        ASSERT_FALSE(pixels);
+        EXPECT_FALSE(pixels.Declined().NoSignature);
+        EXPECT_NE(pixels.Declined().Reason, nullptr);
         return;
     }
-    ASSERT_EQ(pixels->Declined, nullptr) << pixels->Declined;
+    ASSERT_TRUE(pixels) << pixels.Declined().Reason;
     ASSERT_TRUE(UploadImage(pixels->Width, pixels->Height, pixels->Size));
 
     const Picture expected = ReadPpm(base + ".ppm");

@@ -3,6 +3,8 @@
 // are decoded row by row into red, green, blue, bottom-up.
 #include "BitmapDecoder.h"
 
+#include "BitmapFormat.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -11,21 +13,14 @@
 
 namespace {
 
+using bitmap::Field;
+using bitmap::kFileHeaderBytes;
+using bitmap::PaddedRowBytes;
 using TBytes = std::span<const std::byte>;
 
 // --- Reading bytes -------------------------------------------------------
 
 std::uint8_t U8(std::byte b) { return std::to_integer<std::uint8_t>(b); }
-
-// The little-endian number at At in bytes of a size known when compiling,
-// so that no field can lie past their end.
-template <class T, std::size_t At, std::size_t N>
-T Field(std::span<const std::byte, N> bytes) {
-    static_assert(At + sizeof(T) <= N);
-    std::uint32_t value = 0;
-    for (std::size_t i = sizeof(T); i-- > 0;) value = value << 8 | U8(bytes[At + i]);
-    return static_cast<T>(value);
-}
 
 // A cursor over the bytes actually read: a read that would pass their end
 // gives nothing and moves nothing.
@@ -51,33 +46,9 @@ private:
     TBytes bytes_;
 };
 
-// --- Errors as values ----------------------------------------------------
-
-struct TDeclined {
-    const char* Reason;
-};
-
-// A value, or the literal reason why the file gives none.
-template <class T>
-class TOrDeclined {
-public:
-    TOrDeclined(T value) : value_(std::move(value)) {}
-    TOrDeclined(TDeclined declined) : reason_(declined.Reason) {}
-
-    explicit operator bool() const { return value_.has_value(); }
-    T& operator*() { return *value_; }
-    T* operator->() { return &*value_; }
-    TDeclined Declined() const { return {reason_}; }
-
-private:
-    std::optional<T> value_;
-    const char* reason_ = nullptr;
-};
-
 // --- Headers -------------------------------------------------------------
 
-constexpr std::size_t kFileHeaderBytes = 14;
-constexpr std::size_t kBitFieldsAt = 54;  // right after a 40-byte header, or inside a longer one
+constexpr std::size_t kBitFieldsAt = bitmap::kBasicHeadersBytes;  // right after a 40-byte header, or inside a longer one
 constexpr std::size_t kBitFieldsBytes = 12;
 
 enum TCompression : std::uint32_t { kUncompressed = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3 };
@@ -275,7 +246,7 @@ TOrDeclined<TLayout> ParseLayout(TBytes file) {
     TOrDeclined<TImageHeader> parsed = ParseImageHeader(file);
     if (!parsed) return parsed.Declined();
     const TImageHeader& header = *parsed;
-    const std::uint32_t pixelOffset = Field<std::uint32_t, 10>(file.first<kFileHeaderBytes>());
+    const std::uint32_t pixelOffset = Field<std::uint32_t, bitmap::kPixelOffsetAt>(file.first<kFileHeaderBytes>());
 
     TLayout layout;
     if (header.Width <= 0 || header.Height == 0) return TDeclined{"the image has no pixels"};
@@ -316,14 +287,14 @@ TOrDeclined<TLayout> ParseLayout(TBytes file) {
 
 // Output rows as the upload reads them: 3 bytes a pixel, padded to 4.
 std::uint64_t OutputStride(std::int32_t width) {
-    return (std::uint64_t{3} * static_cast<std::uint64_t>(width) + 3) & ~std::uint64_t{3};
+    return PaddedRowBytes(std::uint64_t{3} * static_cast<std::uint64_t>(width));
 }
 
 // Stored rows of uncompressed pixels: padded to 4 bytes too.
 std::uint64_t StoredRowBytes(const TLayout& layout) {
     return (static_cast<std::uint64_t>(layout.Width) * static_cast<std::uint64_t>(layout.BitCount) + 7) / 8;
 }
-std::uint64_t StoredStride(const TLayout& layout) { return (StoredRowBytes(layout) + 3) & ~std::uint64_t{3}; }
+std::uint64_t StoredStride(const TLayout& layout) { return PaddedRowBytes(StoredRowBytes(layout)); }
 
 void Put(std::byte* row, std::uint64_t x, TRgb rgb) {
     std::byte* pixel = row + 3 * x;
@@ -404,7 +375,7 @@ void DecodeRows(const TLayout& layout, std::byte* out, std::size_t outStride) {
 // row's end are dropped; those never painted keep palette entry 0. The
 // data must end the image: with its end code, or by reaching past the last
 // row; running out before either is a cut file.
-const char* DecodeRunLengths(const TLayout& layout, std::byte* out, std::size_t outStride) {
+std::optional<TDeclined> DecodeRunLengths(const TLayout& layout, std::byte* out, std::size_t outStride) {
     const bool rle4 = layout.Coding == TCoding::Rle4;
     const auto width = static_cast<std::uint64_t>(layout.Width);
     const auto height = static_cast<std::uint64_t>(layout.Height);
@@ -420,7 +391,7 @@ const char* DecodeRunLengths(const TLayout& layout, std::byte* out, std::size_t 
     // Every paint below is at a row under height and a column under width.
     while (y < height) {
         const auto code = reader.Take<2>();
-        if (!code) return "the compressed data is cut short";
+        if (!code) return TDeclined{"the compressed data is cut short"};
         const unsigned count = U8((*code)[0]);
         const unsigned value = U8((*code)[1]);
         if (count > 0) {
@@ -434,10 +405,10 @@ const char* DecodeRunLengths(const TLayout& layout, std::byte* out, std::size_t 
             ++y;
             break;
         case 1:  // end of bitmap
-            return nullptr;
+            return std::nullopt;
         case 2: {  // move
             const auto move = reader.Take<2>();
-            if (!move) return "the compressed data is cut short";
+            if (!move) return TDeclined{"the compressed data is cut short"};
             x += U8((*move)[0]);
             y += U8((*move)[1]);
             break;
@@ -445,7 +416,7 @@ const char* DecodeRunLengths(const TLayout& layout, std::byte* out, std::size_t 
         default: {  // absolute run of `value` pixels
             const std::size_t bytes = rle4 ? (value + 1) / 2 : value;
             const std::optional<TBytes> run = reader.Take(bytes + bytes % 2);
-            if (!run) return "the compressed data is cut short";
+            if (!run) return TDeclined{"the compressed data is cut short"};
             for (unsigned i = 0; i < value && x < width; ++i) {
                 const unsigned byte = U8((*run)[rle4 ? i / 2 : i]);
                 paint(rle4 ? (i % 2 == 0 ? byte >> 4 : byte & 15) : byte);
@@ -453,7 +424,7 @@ const char* DecodeRunLengths(const TLayout& layout, std::byte* out, std::size_t 
         }
         }
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 // A run of two bytes paints at most 255 pixels, so honest data of n bytes
@@ -464,7 +435,7 @@ const char* DecodeRunLengths(const TLayout& layout, std::byte* out, std::size_t 
 constexpr std::uint64_t kRunLengthPixelsPerByte = 128;
 
 // Declines a layout whose pixels the file cannot hold.
-const char* CheckBacking(const TLayout& layout) {
+std::optional<TDeclined> CheckBacking(const TLayout& layout) {
     const auto height = static_cast<std::uint64_t>(layout.Height);
     std::uint64_t need = 0;
     if (layout.Coding == TCoding::Rle8 || layout.Coding == TCoding::Rle4) {
@@ -472,27 +443,21 @@ const char* CheckBacking(const TLayout& layout) {
         if (__builtin_mul_overflow(static_cast<std::uint64_t>(layout.Width), height, &need) ||
             __builtin_mul_overflow(std::uint64_t{layout.Pixels.size()}, kRunLengthPixelsPerByte, &canPaint) ||
             need > canPaint)
-            return "the compressed data is too short for an image this large";
-        return nullptr;
+            return TDeclined{"the compressed data is too short for an image this large"};
+        return std::nullopt;
     }
     if (__builtin_mul_overflow(StoredStride(layout), height - 1, &need) ||
         __builtin_add_overflow(need, StoredRowBytes(layout), &need) || need > layout.Pixels.size())
-        return "the pixel data is cut short";
-    return nullptr;
-}
-
-TBitmapPixels DeclinedPixels(TDeclined declined) {
-    TBitmapPixels pixels;
-    pixels.Declined = declined.Reason;
-    return pixels;
+        return TDeclined{"the pixel data is cut short"};
+    return std::nullopt;
 }
 
 }  // namespace
 
-TBitmapPixels DecodeBitmap(std::span<const std::byte> file, std::uint64_t memoryLimit) {
+TOrDeclined<TBitmapPixels> DecodeBitmap(std::span<const std::byte> file, std::uint64_t memoryLimit) {
     TOrDeclined<TLayout> layout = ParseLayout(file);
-    if (!layout) return DeclinedPixels(layout.Declined());
-    if (const char* reason = CheckBacking(*layout)) return DeclinedPixels({reason});
+    if (!layout) return layout.Declined();
+    if (const std::optional<TDeclined> declined = CheckBacking(*layout)) return *declined;
 
     const std::uint64_t stride = OutputStride(layout->Width);
     std::uint64_t size = 0;
@@ -503,8 +468,9 @@ TBitmapPixels DecodeBitmap(std::span<const std::byte> file, std::uint64_t memory
     pixels.Size = static_cast<std::size_t>(size);
     pixels.Data = platform::AllocateOrFail([&] { return std::make_unique_for_overwrite<std::byte[]>(pixels.Size); });
     if (layout->Coding == TCoding::Rle8 || layout->Coding == TCoding::Rle4) {
-        if (const char* reason = DecodeRunLengths(*layout, pixels.Data.get(), static_cast<std::size_t>(stride)))
-            return DeclinedPixels({reason});
+        if (const std::optional<TDeclined> declined =
+                DecodeRunLengths(*layout, pixels.Data.get(), static_cast<std::size_t>(stride)))
+            return *declined;
     } else {
         DecodeRows(*layout, pixels.Data.get(), static_cast<std::size_t>(stride));
     }

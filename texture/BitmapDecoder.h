@@ -9,7 +9,6 @@
 #include "texture/BitmapReader.h"
 
 // The file's headers are parsed, checked against the bytes actually there,
-// and its pixels decoded into fresh rows. A file it cannot decode gives no
-// data and the reason in Declined. An image larger than memoryLimit raises
-// "Out of memory".
-TBitmapPixels DecodeBitmap(std::span<const std::byte> file, std::uint64_t memoryLimit);
+// and its pixels decoded into fresh rows, or the file is declined. An
+// image larger than memoryLimit raises "Out of memory".
+TOrDeclined<TBitmapPixels> DecodeBitmap(std::span<const std::byte> file, std::uint64_t memoryLimit);

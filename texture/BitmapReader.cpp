@@ -8,36 +8,21 @@
 #include <span>
 #include <utility>
 
-#include "platform/system.h"
 #include "BitmapDecoder.h"
+#include "BitmapFormat.h"
+#include "runtime/system.h"
 
 namespace {
 
-constexpr std::size_t kFileHeaderBytes = 14;
-constexpr std::size_t kInfoHeaderBytes = 40;
-constexpr std::uint64_t kPixelOffset = kFileHeaderBytes + kInfoHeaderBytes;
-constexpr std::uint16_t kSignature = 0x4D42;  // "BM"
+using namespace bitmap;
 
-using THeaders = std::array<std::byte, kPixelOffset>;
-
-std::uint32_t LittleEndian(const std::byte* bytes, int count) {
-    std::uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i) value = value << 8 | std::to_integer<std::uint32_t>(bytes[i]);
-    return value;
-}
-
-// The kind taken as it stands: uncompressed 24-bit rows, bottom-up, from
-// offset 54 on. The header's size field is not looked at, nor is the width.
-bool IsTakenAsItStands(const THeaders& headers) {
-    return LittleEndian(&headers[10], 4) == kPixelOffset && LittleEndian(&headers[28], 2) == 24 &&
-           LittleEndian(&headers[30], 4) == 0 && static_cast<std::int32_t>(LittleEndian(&headers[22], 4)) >= 0;
-}
+using THeaders = std::array<std::byte, kBasicHeadersBytes>;
 
 // Everything after the two headers; the size the file system reports is
 // trusted, not the header's.
 std::size_t RestBytes(std::uint64_t sourceSize, std::uint64_t memoryLimit) {
-    const std::uint64_t rest = sourceSize > kPixelOffset ? sourceSize - kPixelOffset : 0;
-    if (rest > memoryLimit || rest > PTRDIFF_MAX - kPixelOffset) throw platform::EOutOfMemory();
+    const std::uint64_t rest = sourceSize > kBasicHeadersBytes ? sourceSize - kBasicHeadersBytes : 0;
+    if (rest > memoryLimit || rest > PTRDIFF_MAX - kBasicHeadersBytes) throw platform::EOutOfMemory();
     return static_cast<std::size_t>(rest);
 }
 
@@ -47,9 +32,9 @@ std::unique_ptr<std::byte[]> Allocate(std::size_t size) {
 
 // Bytes of one stored row of 24-bit pixels, padded to 4; none when the
 // width is not positive or its row cannot be counted.
-std::optional<std::size_t> PaddedRowBytes(std::int32_t width) {
+std::optional<std::size_t> RowStride(std::int32_t width) {
     if (width <= 0) return std::nullopt;
-    const std::uint64_t padded = (std::uint64_t{3} * static_cast<std::uint64_t>(width) + 3) & ~std::uint64_t{3};
+    const std::uint64_t padded = PaddedRowBytes(std::uint64_t{3} * static_cast<std::uint64_t>(width));
     if (padded > SIZE_MAX) return std::nullopt;
     return static_cast<std::size_t>(padded);
 }
@@ -57,7 +42,7 @@ std::optional<std::size_t> PaddedRowBytes(std::int32_t width) {
 // Turns blue, green, red triples into red, green, blue, row by row with the
 // padded stride, and never past the end of pixels.
 void SwapRedAndBlue(std::byte* pixels, std::size_t size, std::int32_t width, std::int32_t height) {
-    const std::optional<std::size_t> stride = PaddedRowBytes(width);
+    const std::optional<std::size_t> stride = RowStride(width);
     if (!stride) return;
     const std::size_t rowBytes = std::size_t{3} * static_cast<std::size_t>(width);
     std::byte* row = pixels;
@@ -75,8 +60,8 @@ void SwapRedAndBlue(std::byte* pixels, std::size_t size, std::int32_t width, std
 // width and height as the header gives them.
 TBitmapPixels ReadAsItStands(platform::TByteSource& source, const THeaders& headers, std::uint64_t memoryLimit) {
     TBitmapPixels pixels;
-    pixels.Width = static_cast<std::int32_t>(LittleEndian(&headers[18], 4));
-    pixels.Height = static_cast<std::int32_t>(LittleEndian(&headers[22], 4));
+    pixels.Width = Field<std::int32_t, kWidthAt>(TBasicHeaders(headers));
+    pixels.Height = Field<std::int32_t, kHeightAt>(TBasicHeaders(headers));
     pixels.Size = RestBytes(source.Size(), memoryLimit);
     pixels.Data = Allocate(pixels.Size);
     source.BlockRead(pixels.Data.get(), pixels.Size);
@@ -87,7 +72,7 @@ TBitmapPixels ReadAsItStands(platform::TByteSource& source, const THeaders& head
 // Every other kind needs the whole file: its header may be longer, and its
 // palette, bit fields and pixels lie where the headers say. The file's
 // bytes count against the memory limit together with the decoded image.
-TBitmapPixels ReadAndDecode(platform::TByteSource& source, const THeaders& headers, std::uint64_t memoryLimit) {
+TOrDeclined<TBitmapPixels> ReadAndDecode(platform::TByteSource& source, const THeaders& headers, std::uint64_t memoryLimit) {
     const std::size_t rest = RestBytes(source.Size(), memoryLimit);
     const std::size_t size = headers.size() + rest;
     const std::unique_ptr<std::byte[]> file = Allocate(size);
@@ -99,7 +84,7 @@ TBitmapPixels ReadAndDecode(platform::TByteSource& source, const THeaders& heade
 }  // namespace
 
 std::optional<TUploadImage> UploadImage(std::int32_t width, std::int32_t height, std::size_t bufferSize) {
-    const std::optional<std::size_t> stride = PaddedRowBytes(width);
+    const std::optional<std::size_t> stride = RowStride(width);
     std::size_t imageBytes = 0;
     if (!stride || height <= 0 || __builtin_mul_overflow(*stride, static_cast<std::size_t>(height), &imageBytes) ||
         imageBytes > bufferSize)
@@ -107,20 +92,17 @@ std::optional<TUploadImage> UploadImage(std::int32_t width, std::int32_t height,
     return TUploadImage{width, height};
 }
 
-std::optional<TBitmapPixels> ReadBitmapPixels(platform::TByteSource& source, std::uint64_t memoryLimit,
-                                              const std::function<void()>& reportInvalid) {
+TOrDeclined<TBitmapPixels> ReadBitmapPixels(platform::TByteSource& source, std::uint64_t memoryLimit) {
     THeaders headers;
     source.BlockRead(headers.data(), kFileHeaderBytes);
     source.BlockRead(headers.data() + kFileHeaderBytes, kInfoHeaderBytes);
-    if (LittleEndian(headers.data(), 2) != kSignature) {
-        reportInvalid();
-        return std::nullopt;
-    }
+    if (Field<std::uint16_t, kSignatureAt>(TBasicHeaders(headers)) != kSignature)
+        return TDeclined{"the file has no bitmap signature", true};
     if (IsTakenAsItStands(headers)) return ReadAsItStands(source, headers, memoryLimit);
     return ReadAndDecode(source, headers, memoryLimit);
 }
 
-std::optional<TBitmapPixels> LoadBitmapPixels(const std::string& name, const std::function<void()>& reportInvalid) {
+TOrDeclined<TBitmapPixels> LoadBitmapPixels(const std::string& name) {
     platform::TFileSource file(name);
-    return ReadBitmapPixels(file, platform::FileDataMemoryLimit(), reportInvalid);
+    return ReadBitmapPixels(file, platform::FileDataMemoryLimit());
 }

@@ -17,7 +17,8 @@ void ShowInvalidBitmap() { platform::MessageBoxA(nullptr, "Invalid Bitmap", "Err
 }  // namespace
 
 void TTextureGL::LoadFromFile(const std::string& name) {
-    const std::optional<TBitmapPixels> pixels = LoadBitmapPixels(name, ShowInvalidBitmap);
+    const TOrDeclined<TBitmapPixels> pixels = LoadBitmapPixels(name);
+    if (!pixels && pixels.Declined().NoSignature) ShowInvalidBitmap();
     glGenTextures(1, &TexName);
     glBindTexture(GL_TEXTURE_2D, TexName);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "assets/Vec3.h"
+
 namespace {
 
 constexpr double kDesignSize = 256;
@@ -51,16 +53,10 @@ struct Shape {
 // between them; a hairline of each face's own colour covers it.
 constexpr double kSeamCover = 0.8;
 
-struct Vec3 {
-    double x, y, z;
-};
-
-Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 operator*(Vec3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-double dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-Vec3 normalize(Vec3 a) { return a * (1.0 / std::sqrt(dot(a, a))); }
+using assets::cross;
+using assets::dot;
+using assets::normalize;
+using assets::Vec3;
 
 struct Ball {
     std::vector<Vec3> vertices;

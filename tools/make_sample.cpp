@@ -22,9 +22,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "assets/SphereMaps.h"
+#include "assets/Vec3.h"
 #include "mesh/MeshWriter.h"
-#include "tools/sphere_maps.h"
-#include "vec3.h"
 
 namespace {
 

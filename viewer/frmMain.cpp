@@ -2,6 +2,7 @@
 
 #include "platform/gl.h"
 #include "platform/winapi.h"
+#include "runtime/system.h"
 #include "viewer/PointerControl.h"
 #include "viewer/StatusCaption.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "platform/errors.h"
+#include "runtime/errors.h"
 #include "platform/forms.h"
 #include "backend.h"
 

@@ -1,6 +1,6 @@
 // The form toolkit on the Windows API.
 #include "../common/backend.h"
-#include "platform/errors.h"
+#include "runtime/errors.h"
 #include "win32_window.h"
 
 #include <windowsx.h>

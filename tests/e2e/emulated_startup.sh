@@ -7,9 +7,7 @@
 # The face count follows the vertex lines.
 triangles=$(awk 'NR == 1 { n = $1 } NR == n + 2 { print $1; exit }' "$SAMPLE/man")
 pattern="^3D Prog by Tarquent \([a-z.@]+\)  Triangles: $triangles  Fps: ( *[0-9]+\.[0-9]{4})\$"
-start_viewer "$(sample_dir)"
-main=$(main_window)
-client=$(client_window "$main")
+start_on_sample
 
 # Emulated, the first frame of the sample can take seconds.
 title=

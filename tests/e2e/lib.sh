@@ -152,6 +152,14 @@ client_window() {
         END { print id }'
 }
 
+# start_on_sample: starts the program on a copy of the sample and sets
+# main and client to its main window and its client area once they exist.
+start_on_sample() {
+    start_viewer "$(sample_dir)"
+    main=$(main_window)
+    client=$(client_window "$main")
+}
+
 # screenshot WINDOW FILE.png
 screenshot() { xwd -silent -id "$1" | convert xwd:- "$2"; }
 

@@ -6,8 +6,7 @@
 
 # The face count follows the vertex lines.
 triangles=$(awk 'NR == 1 { n = $1 } NR == n + 2 { print $1; exit }' "$SAMPLE/man")
-start_viewer "$(sample_dir)"
-main=$(main_window)
+start_on_sample
 first=$(wait_caption "$main")
 # A later refresh, with the rate of a frame rather than of the uptime.
 caption_changed() { [ "$(caption "$main")" != "$first" ]; }

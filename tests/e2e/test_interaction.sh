@@ -4,10 +4,8 @@
 # hold; the other buttons start no drag. Escape ends the program.
 . "$(dirname "$0")/lib.sh"
 
-start_viewer "$(sample_dir)"
-main=$(main_window)
+start_on_sample
 wait_caption "$main" >/dev/null
-client=$(client_window "$main")
 wait_drawn "$client"
 
 # shot NAME [BEFORE]: the picture once settled, in $WORK/NAME.png; with

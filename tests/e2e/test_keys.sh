@@ -2,9 +2,7 @@
 # Escape ends the program cleanly; every other key leaves it running.
 . "$(dirname "$0")/lib.sh"
 
-start_viewer "$(sample_dir)"
-main=$(main_window)
-client=$(client_window "$main")
+start_on_sample
 wait_caption "$main" >/dev/null
 wait_drawn "$client"
 settled_screenshot "$client" "$WORK/before.png"

@@ -12,9 +12,7 @@ same() { [ "$(difference_pixels "$WORK/$1.png" "$WORK/$2.png")" -eq 0 ]; }
 # from filled triangles only at the edges of its tiny faces.
 differs() { [ "$(difference_pixels "$WORK/$1.png" "$WORK/$2.png")" -ge 500 ]; }
 
-start_viewer "$(sample_dir)"
-main=$(main_window)
-client=$(client_window "$main")
+start_on_sample
 [ "$(window_width "$client")x$(window_height "$client")" = 632x434 ] || fail "the menu bar shrank the client area"
 wait_caption "$main" >/dev/null
 wait_drawn "$client"

@@ -2,9 +2,7 @@
 # The main window: fixed client size, centred, the lit mesh on black.
 . "$(dirname "$0")/lib.sh"
 
-start_viewer "$(sample_dir)"
-main=$(main_window)
-client=$(client_window "$main")
+start_on_sample
 [ "$(window_width "$client")x$(window_height "$client")" = 632x434 ] ||
     fail "client area is $(window_width "$client")x$(window_height "$client")"
 screen_width=$(xwininfo -root | awk '/Width:/ {print $2}')

@@ -3,9 +3,7 @@
 # caption bar without the system menu, hence without any button.
 . "$(dirname "$0")/lib.sh"
 
-start_viewer "$(sample_dir)"
-main=$(main_window)
-client=$(client_window "$main")
+start_on_sample
 # Shown and drawing: the frame around the client area is drawn by then.
 wait_caption "$main" >/dev/null
 wait_drawn "$client"

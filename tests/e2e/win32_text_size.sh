@@ -12,8 +12,7 @@ set_dpi() {
 trap 'set_dpi 96; cleanup' EXIT
 set_dpi 120
 
-start_viewer "$(sample_dir)"
-client=$(client_window "$(main_window)")
+start_on_sample
 size="$(window_width "$client")x$(window_height "$client")"
 [ "$size" = 778x534 ] || fail "client area is $size at 120 dpi, not 778x534"
 echo "PASS"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/errors.h"
+#include "runtime/errors.h"
 
 // Other exceptions pass through, for the test to report as they are.
 template <class Error = platform::EInOutError, class Action>

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "TextReader.h"
 #include "mesh/Mesh.h"
 
 namespace meshtest {
@@ -20,7 +21,7 @@ inline constexpr std::uint64_t kUnlimited = UINT64_MAX;
 // Loads text into the mesh; the error's description, if any.
 inline std::optional<std::string> Load(TGLMesh1& mesh, std::string_view text, std::uint64_t memoryLimit = kPlenty) {
     platform::TMemorySource source(text);
-    platform::TTextReader reader(source);
+    TTextReader reader(source);
     try {
         mesh.ReadFromText(reader, memoryLimit);
     } catch (const platform::Exception& error) {

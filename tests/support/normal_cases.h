@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "FaceNormalsWide.h"
 #include "mesh/Mesh.h"
 
 namespace normalcases {

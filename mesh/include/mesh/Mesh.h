@@ -3,11 +3,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+// The mesh file's text reader, private to the mesh.
+class TTextReader;
 
 using TVector3 = std::array<float, 3>;
 
@@ -21,6 +23,9 @@ struct TMeshFace {
     TVector3 Normal;                       // unit normal, (0, 0, 0) if degenerate
 };
 
+// The vertices 16-bit corners can name: no face uses a later one.
+inline constexpr std::size_t kNamedVertices = std::size_t{1} << 16;
+
 // The unit normal of the triangle A, B, C: n = u x v for u = A - B and
 // v = B - C, divided by its length, or n itself where that length is 0, so
 // that a degenerate triangle gets (0, 0, 0). Each difference is rounded to
@@ -29,11 +34,6 @@ struct TMeshFace {
 // single. In algebra u x v = (B - A) x (C - A): it points to the side from
 // which A, B, C run counter-clockwise. The same bits on every processor.
 void FaceNormal(const TVector3& A, const TVector3& B, const TVector3& C, TVector3& normal);
-
-// For tests and benchmarks: with false, ComputeFaceNormals takes every face
-// one at a time, as on a processor without a wide path, for the rest of
-// the process or until called again with true.
-void UseWideFaceNormals(bool use);
 
 class TGLMesh1 {
 public:
@@ -56,10 +56,10 @@ public:
     std::vector<std::uint64_t> UseCounts;
 
     void LoadFromFile(const std::string& name);
-    void ReadFromText(platform::TTextReader& reader);
+    void ReadFromText(TTextReader& reader);
     // As above, failing with "Out of memory" where arrays of the counts as
     // read would need more than memoryLimit bytes, whatever the file holds.
-    void ReadFromText(platform::TTextReader& reader, std::uint64_t memoryLimit);
+    void ReadFromText(TTextReader& reader, std::uint64_t memoryLimit);
     void ComputeFaceNormals();
     // Needs the face normals. Fails with "Out of memory" only where memory
     // runs out for its scratch counts.

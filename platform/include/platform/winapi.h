@@ -89,9 +89,6 @@ BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 BOOL GetClientRect(HWND window, RECT* rect);
 
-// Milliseconds since the system started, wrapping at 2^32.
-DWORD GetTickCount();
-
 // Modal box; text and caption are UTF-8.
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
 
