@@ -1,7 +1,11 @@
 // spinview-convert INPUT [OUTPUT_DIR]: writes OUTPUT_DIR/man from a model
 // in a common 3D format, and the texture bitmaps where they are missing,
 // so that spinview started in OUTPUT_DIR shows the model.
+// spinview-convert --open MODEL: the same into a folder of the user's
+// cache, kept while the model is unchanged, then shows it in spinview.
 #include <CLI/CLI.hpp>
+#include <dlfcn.h>
+#include <sys/stat.h>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -11,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "DesktopUi.h"
+#include "OpenCache.h"
 #include "converter/Convert.h"
 
 #include "Output.h"
@@ -61,15 +67,40 @@ private:
     Clock::time_point start_, drawn_;
 };
 
-// The viewer beside this program, as installed and as built; else on PATH.
-std::string ViewerProgram() {
+// The folder of this program's file; empty where that is not known.
+std::filesystem::path OwnFolder() {
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        const std::filesystem::path beside = self.parent_path() / "spinview";
-        if (::access(beside.c_str(), X_OK) == 0) return beside.string();
-    }
+    return error ? std::filesystem::path() : self.parent_path();
+}
+
+// The viewer beside this program, as installed and as built; else on PATH.
+std::string ViewerProgram() {
+    const std::filesystem::path beside = OwnFolder() / "spinview";
+    if (!OwnFolder().empty() && ::access(beside.c_str(), X_OK) == 0) return beside.string();
     return "spinview";
+}
+
+// The boxes for a run without a terminal, as from a desktop entry: only
+// then, with a display to show them on, and where the module loads.
+const TDesktopUi* DesktopUi() {
+    if (::isatty(STDIN_FILENO) || ::isatty(STDERR_FILENO)) return nullptr;
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY")) return nullptr;
+    const std::filesystem::path folder = OwnFolder();
+    if (folder.empty()) return nullptr;
+    for (const std::filesystem::path& module :
+         {folder / SPINVIEW_DESKTOP_UI_MODULE, folder / SPINVIEW_MODULE_DIR / SPINVIEW_DESKTOP_UI_MODULE}) {
+        // Never unloaded: Qt keeps its state to the end of the process.
+        if (void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            using TEntry = const TDesktopUi* (*)();
+            if (const auto entry = reinterpret_cast<TEntry>(::dlsym(handle, "SpinviewDesktopUi"))) return entry();
+        }
+    }
+    return nullptr;
 }
 
 // Runs the viewer in folder, without a shell, until it ends. An empty
@@ -96,8 +127,49 @@ std::string RunViewer(const std::string& folder) {
                              : "ended by signal " + std::to_string(WTERMSIG(status));
 }
 
+// Runs work, on a thread of its own beside a busy box where ui is given;
+// what it throws comes out here.
+void RunBusy(const TDesktopUi* ui, const std::string& text, const std::function<void()>& work) {
+    if (ui == nullptr) return work();
+    struct TJob {
+        const std::function<void()>& Work;
+        std::exception_ptr Failure;
+    } job{work, nullptr};
+    ui->RunBusy(
+        "spinview-convert", text.c_str(),
+        [](void* context) {
+            auto& job = *static_cast<TJob*>(context);
+            try {
+                job.Work();
+            } catch (...) {
+                job.Failure = std::current_exception();
+            }
+        },
+        &job);
+    if (job.Failure) std::rethrow_exception(job.Failure);
+}
+
+// The cache folder of model: the one converted before while the file is
+// unchanged, else a new one that convert(absolute path, fresh folder,
+// final folder) fills.
+std::filesystem::path OpenInCache(
+    const std::string& model,
+    const std::function<void(const std::string&, const std::filesystem::path&, const std::filesystem::path&)>&
+        convert) {
+    struct stat status {};
+    if (::stat(model.c_str(), &status) != 0) throw convert::EConvertError(model, std::strerror(errno));
+    const std::string absolute = std::filesystem::absolute(model).lexically_normal().string();
+    const std::string name = convert::CacheEntryName(
+        absolute, static_cast<std::uintmax_t>(status.st_size),
+        static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec);
+    convert::TModelCache cache(convert::CacheRoot(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME")));
+    if (std::optional<std::filesystem::path> folder = cache.Find(name)) return *folder;
+    return cache.Add(name, [&](const std::filesystem::path& fresh) { convert(absolute, fresh, cache.Folder(name)); });
+}
+
 struct TCommandLine {
     convert::TSettings Settings;
+    std::string Open;
     bool View = false;
     bool Quiet = false;
 };
@@ -110,7 +182,11 @@ std::optional<int> Parse(int argc, char** argv, TCommandLine& line) {
         "file \"man\" that spinview shows, with its texture bitmaps \"textyr1.bmp\" and \"textyr2.bmp\".",
         "spinview-convert"};
     convert::TSettings& settings = line.Settings;
-    app.add_option("INPUT", settings.Input, "The model file")->required();
+    CLI::Option* open = app.add_option(
+        "--open", line.Open,
+        "Convert MODEL into a folder of the user's cache, kept while the file is unchanged, and show it in spinview");
+    open->type_name("MODEL");
+    app.add_option("INPUT", settings.Input, "The model file");
     app.add_option("OUTPUT_DIR", settings.OutputDir, "Folder to write into, created when missing")
         ->capture_default_str();
     bool noFit = false;
@@ -137,10 +213,14 @@ std::optional<int> Parse(int argc, char** argv, TCommandLine& line) {
     app.add_option("--texture1", settings.Texture1, "Image for textyr1.bmp (shown by \"Текстура №2\")");
     app.add_option("--texture2", settings.Texture2, "Image for textyr2.bmp (shown by \"Текстура №1\")");
     app.add_flag("--view", line.View, "Show the result in spinview, started in OUTPUT_DIR, and wait for it to end");
+    // The cache keeps one conversion per file, made with the defaults.
+    for (CLI::Option* option : app.get_options())
+        if (option != open && !option->check_lname("help") && !option->check_lname("quiet")) option->excludes(open);
     app.add_flag("-q,--quiet", line.Quiet, "Say nothing but errors");
     app.set_version_flag("--version", "spinview-convert " SPINVIEW_VERSION);
     try {
         app.parse(argc, argv);
+        if (line.Open.empty() && settings.Input.empty()) throw CLI::RequiredError("INPUT");
     } catch (const CLI::ParseError& error) {
         const int status = app.exit(error);
         return status == 0 ? 0 : kUsage;
@@ -163,32 +243,54 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status = Parse(argc, argv, line)) return *status;
 
     convert::RemoveTemporaryFilesOnInterrupt();
+    const TDesktopUi* ui = line.Open.empty() ? nullptr : DesktopUi();
     TProgressLine progress(!line.Quiet);
     const auto notice = [&](const std::string& text) {
         progress.Clear();
         if (!line.Quiet) std::fprintf(stderr, "%s\n", convert::Printable(text).c_str());
     };
+    // shownFolder, where given, is where the mesh file ends up.
+    const auto convert = [&](const convert::TSettings& settings, const std::filesystem::path& shownFolder) {
+        const std::string name = std::filesystem::path(settings.Input).filename().string();
+        RunBusy(ui, "Converting " + convert::Printable(name) + "...", [&] {
+            convert::TSummary summary = convert::Convert(settings, std::ref(progress), notice);
+            if (!shownFolder.empty()) summary.MeshFile = (shownFolder / "man").string();
+            progress.Clear();
+            if (!line.Quiet) std::printf("%s\n", convert::SummaryLine(summary).c_str());
+        });
+    };
+    // The one error line, also in a box where no terminal shows it.
+    const auto fail = [&](const std::string& text) {
+        progress.Clear();
+        std::fprintf(stderr, "%s\n", text.c_str());
+        if (ui != nullptr) ui->ShowError("spinview-convert", text.c_str());
+        return kFailed;
+    };
+
+    std::filesystem::path folder = line.Settings.OutputDir;
+    const std::string& input = line.Open.empty() ? line.Settings.Input : line.Open;
     try {
-        const convert::TSummary summary = convert::Convert(line.Settings, std::ref(progress), notice);
-        progress.Clear();
-        if (!line.Quiet) std::printf("%s\n", convert::SummaryLine(summary).c_str());
+        if (line.Open.empty())
+            convert(line.Settings, {});
+        else
+            folder = OpenInCache(line.Open, [&](const std::string& model, const std::filesystem::path& fresh,
+                                                const std::filesystem::path& final) {
+                convert::TSettings settings;
+                settings.Input = model;
+                settings.OutputDir = fresh.string();
+                convert(settings, final);
+            });
     } catch (const convert::EConvertError& error) {
-        progress.Clear();
-        std::fprintf(stderr, "%s\n", convert::ErrorLine(error).c_str());
-        return kFailed;
+        return fail(convert::ErrorLine(error));
     } catch (const std::bad_alloc&) {
-        progress.Clear();
-        std::fprintf(stderr, "spinview-convert: %s: out of memory\n", convert::Printable(line.Settings.Input).c_str());
-        return kFailed;
+        return fail("spinview-convert: " + convert::Printable(input) + ": out of memory");
     }
 
-    if (line.View) {
+    if (line.View || !line.Open.empty()) {
         // The summary before the viewer's session, also where stdout is a file.
         std::fflush(stdout);
-        if (const std::string failure = RunViewer(line.Settings.OutputDir); !failure.empty()) {
-            std::fprintf(stderr, "spinview-convert: spinview: %s\n", failure.c_str());
-            return kFailed;
-        }
+        if (const std::string failure = RunViewer(folder); !failure.empty())
+            return fail("spinview-convert: spinview: " + failure);
     }
     return 0;
 }

@@ -1,6 +1,6 @@
 # Install rules and packages. On Linux a GNU layout and a Debian package
-# (cpack -G DEB); on Windows one folder (cpack -G ZIP): spinview.exe, the
-# sample and a README.
+# (cpack -G DEB); on Windows one folder (cpack -G ZIP): spinview.exe beside
+# the sample it shows when double-clicked, and a README.
 
 set(SPINVIEW_ID org.example.spinview)
 set(SPINVIEW_RELEASE_DATE 2026-12-22)
@@ -39,9 +39,10 @@ function(spinview_install_generated tool built_dir destination)
 endfunction()
 
 if(WIN32)
-  # What a Windows user unzips: the program, the sample folder to run it in.
+  # What a Windows user unzips: the program and the sample's files beside
+  # it, since Explorer starts a program in its own folder.
   install(TARGETS spinview RUNTIME DESTINATION .)
-  spinview_install_generated(make_sample ${CMAKE_BINARY_DIR}/sample sample)
+  spinview_install_generated(make_sample ${CMAKE_BINARY_DIR}/sample .)
   configure_file(${PACKAGING_DIR}/README-windows.txt.in ${CMAKE_BINARY_DIR}/packaging/README.txt
     @ONLY NEWLINE_STYLE CRLF)
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/packaging/LICENSE.txt
@@ -82,6 +83,17 @@ else()
   if(TARGET spinview-convert)
     install(TARGETS spinview-convert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     spinview_install_filled(spinview-convert.1.in ${CMAKE_INSTALL_MANDIR}/man1 spinview-convert.1 GZIP)
+    # Opening a model from the file manager: a second desktop entry, kept
+    # out of the menu, for the model types, and our names for the types
+    # the shared MIME database lacks. Debian's triggers on these folders
+    # update both databases.
+    # One level deeper than CPack looks for shared libraries, which would
+    # run ldconfig for a module no one links.
+    install(TARGETS spinview-convert-ui LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/spinview/modules)
+    install(FILES ${PACKAGING_DIR}/spinview-open.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+      RENAME ${SPINVIEW_ID}.open.desktop)
+    install(FILES ${PACKAGING_DIR}/spinview-models.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+      RENAME ${SPINVIEW_ID}.xml)
   endif()
   spinview_install_generated(make_sample ${CMAKE_BINARY_DIR}/sample ${CMAKE_INSTALL_DATADIR}/spinview/sample)
   if(TARGET make_icon)

@@ -32,6 +32,9 @@ TEST_PACKAGES=(
     clang-14 libclang-rt-14-dev valgrind
     # Building the packages and checking what they install.
     dpkg-dev file unzip desktop-file-utils appstream lintian man-db
+    # Opening models as a file manager does: xdg-open, and the MIME lookup
+    # by name that it uses outside a desktop environment.
+    xdg-utils shared-mime-info libfile-mimeinfo-perl
     # The minimal system the run command is tried on.
     debootstrap
 )

@@ -214,15 +214,30 @@ if [ "$(id -u)" -eq 0 ]; then
     expect_folder_kept "$dir" "$status" "cannot replace: Operation not permitted"
 fi
 
-# Usage errors.
+# --open refuses the same, and keeps nothing in the cache; no display, so
+# no box waits for an answer.
+export XDG_CACHE_HOME=$WORK/cache
+for input in "$WORK/missing.obj" "$WORK/empty.obj" "$WORK/cut.stl"; do
+    status=0
+    env -u DISPLAY -u WAYLAND_DISPLAY "$CONVERTER" --open "$input" </dev/null >"$WORK/out" 2>"$WORK/err" || status=$?
+    [ "$status" -eq 1 ] || fail "--open $input: exit status $status, not 1"
+    grep -q "^spinview-convert: $input: " "$WORK/err" || fail "--open $input: said '$(cat "$WORK/err")'"
+    [ -z "$(find "$XDG_CACHE_HOME" -mindepth 2 -type d 2>/dev/null)" ] || fail "--open $input: left a folder in the cache"
+done
+
+# Usage errors; --open goes with no conversion option, since the cache
+# keeps one conversion per file.
+export XDG_CACHE_HOME=$WORK/usage-cache
 box="$MODELS/OBJ/box.obj $WORK/usage"
 for usage in "" "--up w $box" "--max-vertices 65537 $box" "--no-fit --radius 2 $box" "--radius inf $box" \
-    "--frobnicate $box" "$box extra"; do
+    "--frobnicate $box" "$box extra" "--open" "--open $box" "--view --open $MODELS/OBJ/box.obj" \
+    "--open $MODELS/OBJ/box.obj --up z"; do
     # shellcheck disable=SC2086
     status=$(run_converter $usage)
     [ "$status" -eq 2 ] || fail "'$usage': exit status $status, not 2"
     [ -s "$WORK/err" ] || fail "'$usage': no message"
     [ ! -e "$WORK/usage" ] || fail "'$usage': the output folder was made"
+    [ ! -e "$XDG_CACHE_HOME/spinview/lock" ] || fail "'$usage': the cache was made"
 done
 
 [ "$(run_converter --help)" -eq 0 ] && grep -q "INPUT" "$WORK/out" || fail "--help"

@@ -13,6 +13,9 @@ installed_files() {
         if [ "$1" = 1 ]; then
             echo bin/spinview-convert
             echo share/man/man1/spinview-convert.1.gz
+            echo lib/spinview/modules/spinview-convert-ui.so
+            echo "share/applications/$APP_ID.open.desktop"
+            echo "share/mime/packages/$APP_ID.xml"
         fi
         printf 'share/spinview/sample/%s\n' man textyr1.bmp textyr2.bmp
         echo "share/applications/$APP_ID.desktop"

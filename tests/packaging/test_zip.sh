@@ -1,6 +1,7 @@
 #!/bin/bash
 # Builds the Windows ZIP of a MinGW build, checks what it holds, unzips it
-# and runs the program in its sample folder under Wine, as its README says.
+# and runs the program in its own folder under Wine, as a double-click in
+# Explorer does: the sample beside it shows.
 # Called under xvfb-run.sh with WINEPREFIX set as: test_zip.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$(realpath "$1")
@@ -18,21 +19,21 @@ top=spinview-$version-win64
 zip=$unpacked/out/$top.zip
 [ -f "$zip" ] || fail "no $top.zip, only: $(ls "$unpacked/out")"
 
-diff <(printf "$top/%s\n" LICENSE.txt README.txt sample/man sample/textyr1.bmp sample/textyr2.bmp spinview.exe) \
+diff <(printf "$top/%s\n" LICENSE.txt README.txt man spinview.exe textyr1.bmp textyr2.bmp) \
     <(unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort) >"$unpacked/layout.diff" ||
     fail "the ZIP's files differ (< missing, > extra): $(cat "$unpacked/layout.diff")"
 unzip -q "$zip" -d "$unpacked"
 dir=$unpacked/$top
 # Windows' own editor shows a README with Windows line ends.
 [ "$(grep -c $'\r$' "$dir/README.txt")" -eq "$(wc -l <"$dir/README.txt")" ] || fail "README.txt has lines without CRLF"
-grep -q 'spinview.exe' "$dir/README.txt" || fail "README.txt does not say how to run spinview.exe"
+grep -q 'double-click spinview.exe' "$dir/README.txt" || fail "README.txt does not say to double-click spinview.exe"
 
-set -- "$dir/spinview.exe" "$dir/sample"
+set -- "$dir/spinview.exe" "$dir"
 . "$here/../e2e/lib.sh"
 . "$here/lib.sh"
 trap 'cleanup; rm -rf "$unpacked"' EXIT
-start_viewer "$dir/sample" ../spinview.exe
+start_viewer "$dir" ./spinview.exe
 main=$(main_window)
-expect_sample_shown "$main" "$dir/sample"
+expect_sample_shown "$main" "$dir"
 expect_exit_on_escape "$main"
 echo "PASS"
