@@ -305,15 +305,9 @@ std::string ReadRegularFile(const std::string& path, TReaderLimits& limits) {
     limits.Count(file);
     // At most the size it had when opened, should it grow meanwhile.
     std::string bytes(static_cast<std::size_t>(file.Size), '\0');
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::read(file.File.Get(), bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw EConvertError(path, std::strerror(errno));
-        if (got == 0) break;  // it shrank
-        done += static_cast<std::size_t>(got);
-    }
-    bytes.resize(done);
+    const std::optional<std::size_t> read = ReadUpTo(file.File.Get(), bytes.data(), bytes.size());
+    if (!read) throw EConvertError(path, std::strerror(errno));
+    bytes.resize(*read);  // shorter, should it have shrunk
     return bytes;
 }
 

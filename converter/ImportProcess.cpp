@@ -68,17 +68,7 @@ void SendTexture(int fd, const TTexturePixels& texture) {
 // Reads the request on standard input; nothing when it is malformed or
 // the caller has gone.
 std::optional<TReaderRequest> ReceiveRequest() {
-    const auto read = [](void* data, std::size_t size) {
-        char* at = static_cast<char*>(data);
-        while (size > 0) {
-            const ssize_t got = ::read(STDIN_FILENO, at, size);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return false;
-            at += got;
-            size -= static_cast<std::size_t>(got);
-        }
-        return true;
-    };
+    const auto read = [](void* data, std::size_t size) { return ReadUpTo(STDIN_FILENO, data, size) == size; };
     char kind = 0;
     std::uint64_t length = 0;
     if (!read(&kind, 1) || !read(&length, sizeof length) || length > kMaxRequest) return std::nullopt;

@@ -1,5 +1,7 @@
 #include "ReaderChannel.h"
 
+#include "Descriptor.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <unistd.h>
@@ -8,13 +10,10 @@ namespace convert {
 
 namespace {
 
-void WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) ::_exit(1);
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
+// A reply that cannot be sent means the caller is gone: nobody is left
+// to tell.
+void Send(int fd, std::string_view bytes) {
+    if (!WriteAll(fd, bytes)) ::_exit(1);
 }
 
 std::uint64_t SaturatingMultiplyAdd(std::uint64_t base, std::uint64_t count, std::uint64_t each) {
@@ -49,10 +48,10 @@ std::string MessageHead(char type, std::uint64_t length) {
 void SendMessage(int fd, char type, std::string_view message) { SendMessage(fd, type, message, {}, {}); }
 
 void SendMessage(int fd, char type, std::string_view fields, std::string_view bulk1, std::string_view bulk2) {
-    WriteAll(fd, MessageHead(type, fields.size() + bulk1.size() + bulk2.size()));
-    WriteAll(fd, fields);
-    WriteAll(fd, bulk1);
-    WriteAll(fd, bulk2);
+    Send(fd, MessageHead(type, fields.size() + bulk1.size() + bulk2.size()));
+    Send(fd, fields);
+    Send(fd, bulk1);
+    Send(fd, bulk2);
 }
 
 std::string EncodeRequest(const TReaderRequest& request) {

@@ -55,18 +55,6 @@ std::uint64_t Limit(int resource, std::uint64_t wanted) {
 
 }  // namespace
 
-TDescriptor& TDescriptor::operator=(TDescriptor&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-TDescriptor::~TDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
 std::variant<TOpenedFile, TOpenRefusal> OpenRegularFile(const std::string& path) {
     // Without O_NONBLOCK, opening a FIFO waits for a writer and some
     // devices for their line; a regular file reads the same either way.

@@ -7,24 +7,10 @@
 #include <utility>
 #include <variant>
 
+#include "Descriptor.h"
 #include "Reader.h"
 
 namespace convert {
-
-// An open descriptor, closed with its owner.
-class TDescriptor {
-public:
-    TDescriptor() = default;
-    explicit TDescriptor(int fd) : fd_(fd) {}
-    TDescriptor(TDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    TDescriptor& operator=(TDescriptor&& other) noexcept;
-    ~TDescriptor();
-    int Get() const { return fd_; }
-    int Release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_ = -1;
-};
 
 struct TOpenedFile {
     TDescriptor File;
