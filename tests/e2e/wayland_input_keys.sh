@@ -11,6 +11,12 @@ start_viewer "$(sample_dir)"
 eventually model_shown || fail "the compositor's output shows no lit model in the client area"
 window=$(compositor_window)
 DISPLAY=$WESTON_X_DISPLAY xdotool windowfocus --sync "$window"
-DISPLAY=$WESTON_X_DISPLAY xdotool key Escape
+# The compositor may give the client its keyboard a little after showing
+# it: Escape again until the program has gone.
+escape_ends_it() {
+    DISPLAY=$WESTON_X_DISPLAY xdotool key Escape
+    eventually 1 viewer_ended
+}
+eventually escape_ends_it || fail "Escape did not end the program"
 expect_clean_exit Escape
 echo "PASS"
