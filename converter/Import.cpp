@@ -63,6 +63,12 @@ private:
     std::uint64_t size_;
 };
 
+// Why the reading ends when a file the model names is refused: the same
+// words whichever reader met the name.
+std::string RefusedNamedFile(const std::string& named, const TOpenRefusal& refusal) {
+    return "its file " + named + " " + refusal.Reason;
+}
+
 // Every file assimp opens, the model and whatever it names (an OBJ's
 // materials, a glTF's buffers and images), goes through the one gate that
 // opens regular files only and counts them in the budgets. assimp passes
@@ -82,8 +88,7 @@ public:
         if (std::strpbrk(mode, "wa+")) return nullptr;
         std::variant<TOpenedFile, TOpenRefusal> opened = OpenRegularFile(path);
         if (TOpenRefusal* refusal = std::get_if<TOpenRefusal>(&opened)) {
-            if (refusal->Refused && refused_.empty())
-                refused_ = std::string("its file ") + path + " " + refusal->Reason;
+            if (refusal->Refused && refused_.empty()) refused_ = RefusedNamedFile(path, *refusal);
             return nullptr;
         }
         TOpenedFile& file = std::get<TOpenedFile>(opened);
@@ -331,7 +336,7 @@ std::optional<TImport> ReadOwnFormat(const std::string& path, TReaderLimits& lim
         const std::string named = folder + name;
         const std::variant<TOpenedFile, TOpenRefusal> opened = OpenRegularFile(named);
         if (const TOpenRefusal* refusal = std::get_if<TOpenRefusal>(&opened); refusal && refusal->Refused)
-            throw EConvertError(path, "its file " + named + " " + refusal->Reason);
+            throw EConvertError(path, RefusedNamedFile(named, *refusal));
     }
     return TImport{std::move(*reading.Mesh), std::nullopt};
 }
