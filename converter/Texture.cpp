@@ -1,7 +1,8 @@
 // Texture bitmaps from the images people have. The decoder and the scaler
-// are compiled in here from their sources, with integer decoding and
-// floating-point scaling that rounds the same everywhere, so that one
-// image gives the same bitmap on every system and processor.
+// are compiled in here from their sources, so that one image gives the
+// same bitmap on every system and processor: the decoding is in integers
+// (its SSE2 and NEON paths give the portable path's bits), the scaling in
+// floating point rounded alike everywhere.
 #include <bit>
 #include <cerrno>
 #include <climits>
@@ -26,9 +27,6 @@
 #define STBI_NO_STDIO
 // Beyond this a side is a corrupt header: no picture is that wide.
 #define STBI_MAX_DIMENSIONS (1 << 16)
-// The SSE2 and NEON colour conversion of JPEG rounds otherwise than the
-// portable one; one path gives the same pixels on every processor.
-#define STBI_NO_SIMD
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_RESIZE_STATIC
