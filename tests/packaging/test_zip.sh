@@ -2,10 +2,13 @@
 # Builds the Windows ZIP of a MinGW build, checks what it holds, unzips it
 # and runs the program in its own folder under Wine, as a double-click in
 # Explorer does: the sample beside it shows.
-# Called under xvfb-run.sh with WINEPREFIX set as: test_zip.sh BUILD_DIR VERSION
+# Called under xvfb-run.sh with WINEPREFIX set as:
+#   test_zip.sh BUILD_DIR VERSION [CONVERTER_BUILT (1 or 0)]
 set -euo pipefail
 build=$(realpath "$1")
 version=$2
+converter=
+[ "${3:-0}" = 1 ] && converter=1
 here=$(dirname "$0")
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
@@ -19,7 +22,7 @@ top=spinview-$version-win64
 zip=$unpacked/out/$top.zip
 [ -f "$zip" ] || fail "no $top.zip, only: $(ls "$unpacked/out")"
 
-diff <(printf "$top/%s\n" LICENSE.txt README.txt man spinview.exe textyr1.bmp textyr2.bmp) \
+diff <(printf "$top/%s\n" LICENSE.txt README.txt man ${converter:+spinview-convert.exe} spinview.exe textyr1.bmp textyr2.bmp) \
     <(unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort) >"$unpacked/layout.diff" ||
     fail "the ZIP's files differ (< missing, > extra): $(cat "$unpacked/layout.diff")"
 unzip -q "$zip" -d "$unpacked"
