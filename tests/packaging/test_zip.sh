@@ -39,4 +39,19 @@ start_viewer "$dir" ./spinview.exe
 main=$(main_window)
 expect_sample_shown "$main" "$dir"
 expect_exit_on_escape "$main"
+
+# The converter beside it shows what it wrote with --view: the viewer of
+# its own folder, started in the output folder and waited for.
+if [ -n "$converter" ]; then
+    printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n' >"$WORK/tetra.obj"
+    (cd "$WORK" && exec wine "$dir/spinview-convert.exe" --view tetra.obj shown) >"$WORK/viewer.log" 2>&1 &
+    VIEWER_PID=$!
+    tetra_window() {
+        tetra=$(xdotool search --onlyvisible --name 'Triangles: 4  ' 2>/dev/null | head -n 1)
+        [ -n "$tetra" ]
+    }
+    eventually 60 tetra_window || fail "--view showed no viewer with the 4 triangles: $(cat "$WORK/viewer.log")"
+    [ -s "$WORK/shown/man" ] || fail "--view showed a model it did not write"
+    expect_exit_on_escape "$tetra"
+fi
 echo "PASS"
