@@ -24,8 +24,9 @@ struct TTexturePixels {
     std::string Rows;
 };
 
-// The reader's side: an image through Qt's readers, from the bytes the
-// gate read, scaled to its texture's sides. Throws EConvertError.
+// The reader's side: an image from the bytes the gate read, checked
+// against the memory limit, scaled to its texture's sides (see
+// TextureFromImage). Throws EConvertError, std::bad_alloc.
 TTexturePixels ReadTexture(const std::string& path, TReaderLimits& limits);
 
 // The converter's side: an image read by a fresh reader process, under

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <utility>
@@ -31,12 +32,26 @@ struct TOpenRefusal {
 // descriptor opened, not the name, which may change in between.
 std::variant<TOpenedFile, TOpenRefusal> OpenRegularFile(const std::string& path);
 
+// Where the file's name starts in path: after its last folder separator.
+std::size_t NameStart(const std::string& path);
+
+// Whether the name leads anywhere, a link to nothing included; whether it
+// may be read is for OpenRegularFile to say.
+bool NameExists(const std::string& path);
+
+// The C library's buffered reading of an opened file, which the stream
+// then owns; nothing when it cannot be had. Offsets are 64 bits on every
+// system.
+std::FILE* OpenStream(TOpenedFile& file);
+bool SeekStream(std::FILE* stream, std::int64_t offset, int whence);
+std::uint64_t StreamPosition(std::FILE* stream);
+
 // The reader's own limits, raised as it opens files: each file counts
 // once, however often it is opened, and the caller is told the new budget
 // on the reply channel so that it moves its deadline.
 class TReaderLimits {
 public:
-    TReaderLimits(const TReaderBudget& budget, int replies);
+    TReaderLimits(const TReaderBudget& budget, TNativeFile replies);
     // Counts only, with no limit set and nobody told: a reading in the
     // calling process itself, as tests and benchmarks do.
     TReaderLimits() = default;
@@ -50,7 +65,7 @@ private:
     void Apply();
 
     TReaderBudget budget_;
-    int replies_ = -1;
+    TNativeFile replies_ = kNoFile;
     std::uint64_t counted_ = 0;
     std::uint64_t memory_ = 0, wanted_ = 0;
     std::set<std::pair<std::uint64_t, std::uint64_t>> seen_;

@@ -1,14 +1,43 @@
-// Texture bitmaps from the images people have, through Qt's image readers.
-#include <QFile>
-#include <QImage>
-#include <QImageReader>
-#include <QThreadPool>
+// Texture bitmaps from the images people have. The decoder and the scaler
+// are compiled in here from their sources, so that one image gives the
+// same bitmap on every system and processor: the decoding is in integers
+// (its SSE2 and NEON paths give the portable path's bits), the scaling in
+// floating point rounded alike everywhere.
 #include <bit>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <new>
 
 #include "Texture.h"
 
-#include "ReadModel.h"
+#include "Descriptor.h"
+#include "ReaderFiles.h"
 #include "texture/BitmapWriter.h"
+
+// Formats that tell themselves by their first bytes: TGA, which has no
+// signature, would take many other files for pictures. HDR is tone-mapped
+// through the C library's pow, whose last bits vary between systems.
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_GIF
+#define STBI_ONLY_PNM
+#define STBI_NO_STDIO
+// Beyond this a side is a corrupt header: no picture is that wide.
+#define STBI_MAX_DIMENSIONS (1 << 16)
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_RESIZE_STATIC
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#include <stb_image.h>
+#include <stb_image_resize.h>
+#pragma GCC diagnostic pop
 
 namespace convert {
 
@@ -20,11 +49,10 @@ namespace {
 constexpr int kSmallestSide = 4;
 constexpr int kLargestSide = 1024;
 
-// Qt converts and scales on a pool of threads, one a processor unless
-// told otherwise; each thread's stack counts in the reader's address-space
-// limit, and the pool waits for ever on a thread it failed to start. The
-// rows come out the same on any number of threads.
-constexpr int kImageThreads = 4;
+// The most memory a pixel takes while its image is decoded: a 16-bit PNG
+// with alpha holds its inflated rows and its decoded pixels, eight bytes
+// each, at once. The texture and the scaler's rows come on top of that.
+constexpr std::uint64_t kDecodingBytesPerPixel = 16;
 
 int NearestPowerOfTwo(int side) {
     if (side >= kLargestSide) return kLargestSide;
@@ -33,41 +61,100 @@ int NearestPowerOfTwo(int side) {
     return side - below >= 2 * below - side ? 2 * below : below;
 }
 
+// Why bytes stb could not read are no image: of a format we read, but
+// broken, or of none.
+[[noreturn]] void Unreadable(const std::string& path, std::string_view bytes) {
+    static constexpr std::string_view kSignatures[] = {"\x89PNG", "\xff\xd8", "GIF8", "BM", "P5", "P6"};
+    for (const std::string_view signature : kSignatures)
+        if (bytes.starts_with(signature)) throw EConvertError(path, "Unable to read image data");
+    throw EConvertError(path, "Unsupported image format");
+}
+
+[[noreturn]] void DecodingFailed(const std::string& path, std::string_view bytes) {
+    const char* const reason = stbi_failure_reason();
+    if (reason != nullptr && std::strcmp(reason, "outofmem") == 0) throw std::bad_alloc();
+    Unreadable(path, bytes);
+}
+
+struct TStbFree {
+    void operator()(void* pixels) const { stbi_image_free(pixels); }
+};
+template <typename T>
+using TStbPixels = std::unique_ptr<T[], TStbFree>;
+
+// Red, green and blue at 8 bits, top row first. Sixteen-bit samples round
+// to the nearest 8-bit value rather than losing their low byte.
+std::string DecodeRgb(const std::string& path, std::string_view bytes, int width, int height) {
+    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    const int length = static_cast<int>(bytes.size());
+    const std::size_t samples = std::size_t{static_cast<unsigned>(width)} * static_cast<unsigned>(height) * 3;
+    int x = 0, y = 0, channels = 0;
+    std::string rgb;
+    if (stbi_is_16_bit_from_memory(data, length)) {
+        const TStbPixels<stbi_us> wide(stbi_load_16_from_memory(data, length, &x, &y, &channels, 3));
+        if (!wide) DecodingFailed(path, bytes);
+        rgb.resize(samples);
+        for (std::size_t i = 0; i < samples; ++i) rgb[i] = static_cast<char>((wide[i] * 255u + 32767u) / 65535u);
+    } else {
+        const TStbPixels<stbi_uc> narrow(stbi_load_from_memory(data, length, &x, &y, &channels, 3));
+        if (!narrow) DecodingFailed(path, bytes);
+        rgb.assign(reinterpret_cast<const char*>(narrow.get()), samples);
+    }
+    // The header read before said so; a decoder that disagrees is broken.
+    if (x != width || y != height) Unreadable(path, bytes);
+    return rgb;
+}
+
 }  // namespace
 
 std::array<int, 2> TextureSize(int width, int height) { return {NearestPowerOfTwo(width), NearestPowerOfTwo(height)}; }
+
+TTexturePixels TextureFromImage(const std::string& path, std::string_view bytes, std::uint64_t memory) {
+    // stb counts in int; no image of ours is that large.
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) throw std::bad_alloc();
+    int width = 0, height = 0, channels = 0;
+    if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &width,
+                               &height, &channels) ||
+        width <= 0 || height <= 0)
+        Unreadable(path, bytes);
+    // Sides below 2^16 each: the product and its multiple cannot wrap.
+    const std::uint64_t pixels = std::uint64_t{static_cast<unsigned>(width)} * static_cast<unsigned>(height);
+    if (memory != 0 && pixels * kDecodingBytesPerPixel > memory - std::min<std::uint64_t>(memory, bytes.size()))
+        throw std::bad_alloc();
+    const std::string rgb = DecodeRgb(path, bytes, width, height);
+
+    const auto [textureWidth, textureHeight] = TextureSize(width, height);
+    TTexturePixels texture{static_cast<std::uint32_t>(textureWidth), static_cast<std::uint32_t>(textureHeight), {}};
+    const std::size_t row = static_cast<std::size_t>(textureWidth) * 3;
+    std::string scaled;
+    if (width == textureWidth && height == textureHeight) {
+        scaled = rgb;  // already of its texture's sides
+    } else {
+        scaled.resize(row * textureHeight);
+        // Mitchell's filter down, Catmull and Rom's up, on the stored values
+        // as they are, which is how the image looks in any viewer.
+        if (!stbir_resize_uint8(reinterpret_cast<const unsigned char*>(rgb.data()), width, height, 0,
+                                reinterpret_cast<unsigned char*>(scaled.data()), textureWidth, textureHeight, 0, 3))
+            throw std::bad_alloc();
+    }
+    // The bitmap's rows run bottom-up, the image's top-down.
+    texture.Rows.reserve(scaled.size());
+    for (int y = textureHeight - 1; y >= 0; --y) texture.Rows.append(scaled, static_cast<std::size_t>(y) * row, row);
+    return texture;
+}
 
 TTexturePixels ReadTexture(const std::string& path, TReaderLimits& limits) {
     std::variant<TOpenedFile, TOpenRefusal> opened = OpenRegularFile(path);
     if (const TOpenRefusal* refusal = std::get_if<TOpenRefusal>(&opened))
         throw EConvertError(path, refusal->Folder ? "is a folder, not an image" : refusal->Reason);
-    TOpenedFile& file = std::get<TOpenedFile>(opened);
+    const TOpenedFile& file = std::get<TOpenedFile>(opened);
     limits.Count(file);
-    // Qt reads from the descriptor the gate opened. It picks its reader by
-    // the name's ending before it looks at the bytes, as for a file it
-    // opens itself: the file's name is there for that alone, never opened.
-    QFile device(QString::fromLocal8Bit(path.substr(path.find_last_of('/') + 1)));
-    if (!device.open(file.File.Get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        throw EConvertError(path, device.errorString().toLocal8Bit().toStdString());
-    // Qt's reader keeps to its allocation limit, so a header claiming a
-    // huge image fails instead of taking the memory.
-    QImageReader reader(&device);
-    QThreadPool::globalInstance()->setMaxThreadCount(kImageThreads);
-    const QImage image = reader.read();
-    if (image.isNull()) throw EConvertError(path, reader.errorString().toLocal8Bit().toStdString());
-    const auto [width, height] = TextureSize(image.width(), image.height());
-    const QImage scaled = image.convertToFormat(QImage::Format_RGB888)
-                              .scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (scaled.isNull() || scaled.format() != QImage::Format_RGB888)
-        throw EConvertError(path, "out of memory while scaling the image");
-    TTexturePixels texture{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), {}};
-    texture.Rows.reserve(static_cast<std::size_t>(width) * height * 3);
-    // The bitmap's rows run bottom-up, the image's top-down.
-    for (int y = height - 1; y >= 0; --y) {
-        const char* row = reinterpret_cast<const char*>(scaled.constScanLine(y));
-        texture.Rows.append(row, static_cast<std::size_t>(width) * 3);
-    }
-    return texture;
+    // At most the size it had when opened, should it grow meanwhile.
+    std::string bytes(static_cast<std::size_t>(file.Size), '\0');
+    const std::optional<std::size_t> read = ReadUpTo(file.File.Get(), bytes.data(), bytes.size());
+    if (!read) throw EConvertError(path, std::strerror(errno));
+    bytes.resize(*read);
+    return TextureFromImage(path, bytes, limits.Memory());
 }
 
 std::string TextureBitmap(const std::string& imagePath) {

@@ -2,7 +2,11 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "ReadModel.h"
 
 namespace convert {
 
@@ -10,8 +14,15 @@ namespace convert {
 // nearest power of two per side, halfway rounding up, from 4 to 1024.
 std::array<int, 2> TextureSize(int width, int height);
 
-// A texture bitmap for the viewer from any regular file of an image Qt
-// reads, read in a reader process. Throws EConvertError naming the image.
+// The texture of an image file's bytes, PNG, JPEG, BMP, GIF (its first
+// frame) or binary PGM and PPM, scaled to its texture's sides; alpha is
+// dropped and grey repeated. memory: what the reading may take, 0 for no
+// limit. Throws EConvertError naming path for bytes of no such image, and
+// std::bad_alloc for an image that needs more memory than that.
+TTexturePixels TextureFromImage(const std::string& path, std::string_view bytes, std::uint64_t memory);
+
+// A texture bitmap for the viewer from a regular file of such an image,
+// read in a reader process. Throws EConvertError naming the image.
 std::string TextureBitmap(const std::string& imagePath);
 
 }  // namespace convert

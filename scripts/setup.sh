@@ -13,7 +13,7 @@ SETUP_SET=${1:?usage: . setup.sh run|test}
 RUN_PACKAGES=(
     cmake make g++ pkg-config
     qt6-base-dev qt6-wayland libxcb1-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri fonts-dejavu-core
-    libassimp-dev libmeshoptimizer-dev libcli11-dev
+    libassimp-dev libmeshoptimizer-dev libcli11-dev libstb-dev
     # assimp's CMake package links zlib by its path, but its -dev package
     # does not bring it.
     zlib1g-dev

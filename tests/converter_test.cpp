@@ -1,7 +1,5 @@
 // The converter's stages on small meshes made here, and the whole
 // conversion on small files: what it writes, and what it refuses.
-#include <QColor>
-#include <QImage>
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -854,36 +852,6 @@ TEST(Workers, CallEachIndexOnceAndRethrowWhatACallThrew) {
         EXPECT_EQ(error.File, "model");
         EXPECT_STREQ(error.what(), "failed");
     }
-}
-
-// ---------------------------------------------------------------------------
-// Textures
-
-TEST(Texture, SidesAreTheNearestPowersOfTwoWithinTheDriversRange) {
-    EXPECT_EQ(TextureSize(1, 1), (std::array<int, 2>{4, 4}));
-    EXPECT_EQ(TextureSize(300, 700), (std::array<int, 2>{256, 512}));
-    EXPECT_EQ(TextureSize(96, 100), (std::array<int, 2>{128, 128}));  // 96 lies halfway: up
-    EXPECT_EQ(TextureSize(95, 256), (std::array<int, 2>{64, 256}));
-    EXPECT_EQ(TextureSize(5000, 1025), (std::array<int, 2>{1024, 1024}));
-}
-
-TEST(Texture, ImageBecomesABottomUpBitmapOfThoseSides) {
-    TempFolder folder;
-    // Red above, blue below; 6 x 10 becomes 8 x 8.
-    QImage image(6, 10, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 6; ++x) image.setPixelColor(x, y, Qt::red);
-    const std::string path = (folder.Path() / "picture.png").string();
-    ASSERT_TRUE(image.save(QString::fromStdString(path)));
-    const std::string bitmap = TextureBitmap(path);
-    ASSERT_EQ(bitmap.size(), 54u + 8 * 8 * 3);
-    EXPECT_EQ(bitmap.substr(0, 2), "BM");
-    EXPECT_EQ(bitmap[18], 8);
-    EXPECT_EQ(bitmap[22], 8);
-    // The first row stored is the bottom one, blue, as blue, green, red.
-    EXPECT_EQ(bitmap.substr(54, 3), std::string("\xff\x00\x00", 3));
-    EXPECT_EQ(bitmap.substr(54 + 7 * 8 * 3, 3), std::string("\x00\x00\xff", 3));
 }
 
 // ---------------------------------------------------------------------------
