@@ -91,7 +91,7 @@ std::filesystem::path OpenInCache(
     const std::string absolute =
         convert::Utf8FromPath(std::filesystem::absolute(convert::PathFromUtf8(model)).lexically_normal());
     const std::string name = convert::CacheEntryName(absolute, stamp.Size, stamp.Modified);
-    convert::TModelCache cache(convert::CacheRoot(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME")));
+    convert::TModelCache cache(convert::UserCacheRoot());
     if (std::optional<std::filesystem::path> folder = cache.Find(name)) return *folder;
     return cache.Add(name, [&](const std::filesystem::path& fresh) { convert(absolute, fresh, cache.Folder(name)); });
 }

@@ -3,11 +3,11 @@
 // control events as the interrupts.
 #include <atomic>
 #include <cwchar>
-#include <random>
 
 #include "Descriptor.h"
 #include "Output.h"
 #include "OutputSystem.h"
+#include "RandomName.h"
 #include "SystemText.h"
 
 #include "converter/Convert.h"
@@ -44,16 +44,6 @@ BOOL WINAPI OnControl(DWORD event) {
     }
 }
 
-// Six letters or digits, which nobody can guess.
-std::wstring RandomSuffix() {
-    static constexpr wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::random_device random;
-    std::uniform_int_distribution<std::size_t> pick(0, std::size(kLetters) - 2);
-    std::wstring suffix(6, L'\0');
-    for (wchar_t& letter : suffix) letter = kLetters[pick(random)];
-    return suffix;
-}
-
 bool IsFolder(const std::filesystem::path& path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -71,7 +61,7 @@ TDescriptor CreateTemporary(const std::filesystem::path& target, std::wstring& n
     if (gTemporaryCount.load() >= kMaxTemporaries || prefix.size() + 6 >= kMaxName)
         throw EConvertError(PathText(target), "path too long for a temporary file");
     for (;;) {
-        name = prefix + RandomSuffix();
+        name = prefix + RandomLetters(6);
         const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                           FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) return TDescriptor(FromHandle(file));
