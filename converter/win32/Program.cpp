@@ -78,9 +78,6 @@ TFileStamp FileStamp(const std::string& path) {
     return {std::uintmax_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow, UnixNanoseconds(data.ftLastWriteTime)};
 }
 
-// The boxes are the system's own here, which this build does not show yet.
-const TDesktopUi* DesktopUi() { return nullptr; }
-
 std::string RunViewer(const std::filesystem::path& folder) {
     const std::wstring program = (OwnFolder() / L"spinview.exe").wstring();
     std::wstring line = L"\"" + program + L"\"";
