@@ -26,6 +26,10 @@ inline std::string Utf8FromPath(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
+// Readies standard output and error for the program's lines, in the
+// bytes of every system.
+void SetUpOutput();
+
 // Whether stream is a terminal, which is shown progress.
 bool IsTerminal(std::FILE* stream);
 

@@ -112,6 +112,8 @@ std::optional<int> Parse(int argc, char** argv, TCommandLine& line) {
         "Converts a 3D model (OBJ, STL, PLY, OFF, glTF/GLB, COLLADA, 3DS, FBX and more) into the mesh "
         "file \"man\" that spinview shows, with its texture bitmaps \"textyr1.bmp\" and \"textyr2.bmp\".",
         "spinview-convert"};
+    // The same options on every system: "/name" is a path, never an option.
+    app.allow_windows_style_options(false);
     convert::TSettings& settings = line.Settings;
     CLI::Option* open = app.add_option(
         "--open", line.Open,
@@ -170,6 +172,7 @@ std::optional<int> Parse(int argc, char** argv, TCommandLine& line) {
 
 int main(int argc, char** argv) {
     if (const std::optional<int> status = convert::ServeAsReader(argc, argv)) return *status;
+    convert::SetUpOutput();
     std::vector<std::string> arguments = convert::Utf8Arguments(argc, argv);
     // A model dropped onto the program, or opened with it, is its one argument.
     if (arguments.size() == 2 && !arguments[1].starts_with('-') && convert::StartedFromDesktop())

@@ -36,6 +36,8 @@ std::string ViewerProgram() {
 // The bytes of a name are the name.
 std::vector<std::string> Utf8Arguments(int argc, char** argv) { return {argv, argv + argc}; }
 
+void SetUpOutput() {}
+
 bool IsTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)); }
 
 void WriteText(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }

@@ -1,5 +1,6 @@
 // The program's system services on Windows.
 #include <cstdlib>
+#include <fcntl.h>
 #include <io.h>
 
 #include "ProgramSystem.h"
@@ -49,6 +50,12 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
     for (int i = 0; i < count; ++i) arguments.push_back(platform::Narrow(wide[i]));
     ::LocalFree(wide);
     return arguments;
+}
+
+// Lines end as on every system, not with the C library's CR LF.
+void SetUpOutput() {
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+    ::_setmode(::_fileno(stderr), _O_BINARY);
 }
 
 bool IsTerminal(std::FILE* stream) { return Console(stream) != nullptr; }
