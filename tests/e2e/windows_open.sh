@@ -1,0 +1,72 @@
+#!/bin/bash
+# spinview-convert.exe on a model of the user's: --open shows it in the
+# viewer beside it with its triangles counted, an unchanged one opens again
+# without converting, and started as Explorer starts it, with a console of
+# its own and the model as its one argument (a drop, "Open with"), it opens
+# a good model and shows a bad one's error in a box titled after the
+# program, and no viewer.
+# Called under xvfb-run.sh with WINEPREFIX set as:
+#   windows_open.sh SPINVIEW.EXE SAMPLE_DIR SPINVIEW-CONVERT.EXE
+set -euo pipefail
+CONVERTER=$(realpath "$3")
+. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../packaging/lib.sh"
+
+visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+shown() { [ -n "$(visible "$1")" ]; }
+cached_mesh() { find "$WINEPREFIX/drive_c/users" -path '*/AppData/Local/spinview/*' -name man 2>/dev/null; }
+
+# open_model HOW FILE: the converter in the background, as a console
+# program started in a terminal (console) or by Explorer (desktop).
+open_model() {
+    local file
+    file=$(winepath -w "$2")
+    if [ "$1" = console ]; then
+        wine "$CONVERTER" --open "$file" >"$WORK/open.log" 2>&1 &
+    else
+        # start gives a console program a console of its own, as Explorer does.
+        wine start /wait /unix "$CONVERTER" "$file" >"$WORK/open.log" 2>&1 &
+    fi
+    OPEN_PID=$!
+}
+open_ended() { ! kill -0 "$OPEN_PID" 2>/dev/null; }
+expect_open_status() {
+    local status=0
+    eventually open_ended || fail "the converter is still running: $(cat "$WORK/open.log")"
+    wait "$OPEN_PID" || status=$?
+    [ "$status" "$1" 0 ] || fail "the converter's status is $status: $(cat "$WORK/open.log")"
+}
+
+# view_and_close: waits for the viewer to show the cached model, closes it.
+view_and_close() {
+    local main
+    eventually shown '  Triangles: ' || fail "no viewer window: $(cat "$WORK/open.log")"
+    main=$(visible '  Triangles: ')
+    [[ "$(caption "$main")" == *"  Triangles: $(face_count "$(cached_mesh)")  "* ]] ||
+        fail "the caption is '$(caption "$main")'"
+    xdotool windowfocus --sync "$main"
+    xdotool key Escape
+    expect_open_status -eq
+}
+
+printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n' >"$WORK/тетраэдр.obj"
+open_model console "$WORK/тетраэдр.obj"
+view_and_close
+[ "$(face_count "$(cached_mesh)")" = 4 ] || fail "the cached mesh has $(face_count "$(cached_mesh)") triangles"
+grep -q 'spinview.[0-9a-f]*.man: 4 vertices, 4 triangles' "$WORK/open.log" || fail "no summary: $(cat "$WORK/open.log")"
+converted=$(stat -c %i "$(cached_mesh)")
+
+# Dropped onto the program: the same model, unchanged, is not converted again.
+open_model desktop "$WORK/тетраэдр.obj"
+view_and_close
+[ "$(stat -c %i "$(cached_mesh)")" = "$converted" ] || fail "the unchanged model was converted again"
+
+printf 'solid broken\nfacet normal\n' >"$WORK/bad.stl"
+open_model desktop "$WORK/bad.stl"
+eventually shown '^spinview-convert$' || fail "no box: $(cat "$WORK/open.log")"
+box=$(visible '^spinview-convert$')
+shown '  Triangles: ' && fail "a viewer opened for a bad model"
+close_box "$box"
+expect_open_status -ne
+shown '  Triangles: ' && fail "a viewer opened for a bad model"
+echo "PASS"
