@@ -12,8 +12,6 @@ CONVERTER=$(realpath "$3")
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/../packaging/lib.sh"
 
-visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
-shown() { [ -n "$(visible "$1")" ]; }
 cached_mesh() { find "$WINEPREFIX/drive_c/users" -path '*/AppData/Local/spinview/*' -name man 2>/dev/null; }
 
 # open_model HOW FILE: the converter in the background, as a console
@@ -28,25 +26,6 @@ open_model() {
         wine start /wait /unix "$CONVERTER" "$file" >"$WORK/open.log" 2>&1 &
     fi
     OPEN_PID=$!
-}
-open_ended() { ! kill -0 "$OPEN_PID" 2>/dev/null; }
-expect_open_status() {
-    local status=0
-    eventually open_ended || fail "the converter is still running: $(cat "$WORK/open.log")"
-    wait "$OPEN_PID" || status=$?
-    [ "$status" "$1" 0 ] || fail "the converter's status is $status: $(cat "$WORK/open.log")"
-}
-
-# view_and_close: waits for the viewer to show the cached model, closes it.
-view_and_close() {
-    local main
-    eventually shown '  Triangles: ' || fail "no viewer window: $(cat "$WORK/open.log")"
-    main=$(visible '  Triangles: ')
-    [[ "$(caption "$main")" == *"  Triangles: $(face_count "$(cached_mesh)")  "* ]] ||
-        fail "the caption is '$(caption "$main")'"
-    xdotool windowfocus --sync "$main"
-    xdotool key Escape
-    expect_open_status -eq
 }
 
 printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n' >"$WORK/тетраэдр.obj"

@@ -51,15 +51,6 @@ open() {
     xdg-open "$1" </dev/null >"$WORK/open.log" 2>&1 &
     OPEN_PID=$!
 }
-open_ended() { ! kill -0 "$OPEN_PID" 2>/dev/null; }
-expect_open_status() {
-    local status=0
-    eventually open_ended || fail "xdg-open is still running"
-    wait "$OPEN_PID" || status=$?
-    [ "$status" "$1" 0 ] || fail "xdg-open's status is $status: $(cat "$WORK/open.log")"
-}
-visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
-shown() { [ -n "$(visible "$1")" ]; }
 cached_mesh() { find "$XDG_CACHE_HOME/spinview" -name man; }
 
 # A tetrahedron.
@@ -95,18 +86,6 @@ endloop
 endfacet
 endsolid tetra
 STL
-
-# view_and_close: waits for the viewer to show the cached model, closes it.
-view_and_close() {
-    local main
-    eventually shown '  Triangles: ' || fail "no viewer window: $(cat "$WORK/open.log")"
-    main=$(visible '  Triangles: ')
-    [[ "$(caption "$main")" == *"  Triangles: $(face_count "$(cached_mesh)")  "* ]] ||
-        fail "the caption is '$(caption "$main")'"
-    xdotool windowfocus --sync "$main"
-    xdotool key Escape
-    expect_open_status -eq
-}
 
 open "$WORK/tetra.stl"
 view_and_close
