@@ -42,10 +42,5 @@ view_and_close
 
 printf 'solid broken\nfacet normal\n' >"$WORK/bad.stl"
 open_model desktop "$WORK/bad.stl"
-eventually shown '^spinview-convert$' || fail "no box: $(cat "$WORK/open.log")"
-box=$(visible '^spinview-convert$')
-shown '  Triangles: ' && fail "a viewer opened for a bad model"
-close_box "$box"
-expect_open_status -ne
-shown '  Triangles: ' && fail "a viewer opened for a bad model"
+expect_error_box
 echo "PASS"

@@ -69,3 +69,14 @@ view_and_close() {
     xdotool key Escape
     expect_open_status -eq
 }
+# expect_error_box: the open of a bad model shows a box titled after the
+# converter, and no viewer before or after it is answered; the open fails.
+expect_error_box() {
+    local box
+    eventually shown '^spinview-convert$' || fail "no box: $(cat "$WORK/open.log")"
+    box=$(visible '^spinview-convert$')
+    shown '  Triangles: ' && fail "a viewer opened for a bad model"
+    close_box "$box"
+    expect_open_status -ne
+    ! shown '  Triangles: ' || fail "a viewer opened for a bad model"
+}

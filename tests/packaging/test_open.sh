@@ -120,10 +120,5 @@ printf 'solid broken\nfacet normal\n' >"$WORK/bad.stl"
 open "$WORK/bad.stl"
 # The line comes first, once the busy box, had it shown, is gone.
 eventually grep -q 'bad.stl: ' "$WORK/open.log" || fail "no error line: $(cat "$WORK/open.log")"
-eventually shown '^spinview-convert$' || fail "no box: $(cat "$WORK/open.log")"
-box=$(visible '^spinview-convert$')
-shown '  Triangles: ' && fail "a viewer opened for a bad model"
-close_box "$box"
-expect_open_status -ne
-shown '  Triangles: ' && fail "a viewer opened for a bad model"
+expect_error_box
 echo "PASS"
