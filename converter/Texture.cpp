@@ -18,12 +18,13 @@
 
 // Formats that tell themselves by their first bytes: TGA, which has no
 // signature, would take many other files for pictures. HDR is tone-mapped
-// through the C library's pow, whose last bits vary between systems.
+// through the C library's pow, whose last bits vary between systems. PGM
+// and PPM this stb reads wrongly at 16 bits, and leaves what a short file
+// lacks unwritten.
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
 #define STBI_ONLY_BMP
 #define STBI_ONLY_GIF
-#define STBI_ONLY_PNM
 #define STBI_NO_STDIO
 // Beyond this a side is a corrupt header: no picture is that wide.
 #define STBI_MAX_DIMENSIONS (1 << 16)
@@ -64,10 +65,53 @@ int NearestPowerOfTwo(int side) {
 // Why bytes stb could not read are no image: of a format we read, but
 // broken, or of none.
 [[noreturn]] void Unreadable(const std::string& path, std::string_view bytes) {
-    static constexpr std::string_view kSignatures[] = {"\x89PNG", "\xff\xd8", "GIF8", "BM", "P5", "P6"};
+    static constexpr std::string_view kSignatures[] = {"\x89PNG", "\xff\xd8", "GIF8", "BM"};
     for (const std::string_view signature : kSignatures)
         if (bytes.starts_with(signature)) throw EConvertError(path, "Unable to read image data");
     throw EConvertError(path, "Unsupported image format");
+}
+
+// The JPEG reader of this stb fills a Huffman table with as many codes as
+// its DHT segment counts, past the 256 it has room for. Every segment it
+// could take for one begins with the bytes FF C4, wherever they lie, so
+// each is checked here first, table by table as it reads them. A segment
+// holds at most 8 tables; one seeming to hold more is no JPEG's.
+bool HuffmanTablesOverflow(std::string_view bytes) {
+    constexpr int kMostTables = 8;
+    const auto byte = [bytes](std::size_t at) {
+        return at < bytes.size() ? static_cast<unsigned>(static_cast<std::uint8_t>(bytes[at])) : 0u;
+    };
+    for (std::size_t at = bytes.find("\xff\xc4"); at != std::string_view::npos; at = bytes.find("\xff\xc4", at + 1)) {
+        long left = static_cast<long>(byte(at + 2) << 8 | byte(at + 3)) - 2;
+        std::size_t table = at + 4;
+        for (int tables = 0; left > 0 && table < bytes.size(); ++tables) {
+            if (tables == kMostTables) return true;
+            unsigned codes = 0;
+            for (std::size_t i = 1; i <= 16; ++i) codes += byte(table + i);
+            if (codes > 256) return true;
+            table += 17 + codes;
+            left -= 17 + static_cast<long>(codes);
+        }
+    }
+    return false;
+}
+
+// The PNG reader of this stb takes room for a chunk as large as its
+// header claims before it reads a byte of it. A chunk before the end that
+// claims more bytes than follow it is a corrupt file, told here first.
+bool PngChunksOverrun(std::string_view bytes) {
+    const auto be32 = [bytes](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+        return value;
+    };
+    for (std::size_t chunk = 8; bytes.size() - chunk >= 8;) {
+        const std::uint64_t length = be32(chunk);
+        if (bytes.substr(chunk + 4, 4) == "IEND") return false;
+        if (length + 12 > bytes.size() - chunk) return true;
+        chunk += static_cast<std::size_t>(length) + 12;
+    }
+    return false;
 }
 
 [[noreturn]] void DecodingFailed(const std::string& path, std::string_view bytes) {
@@ -82,8 +126,9 @@ struct TStbFree {
 template <typename T>
 using TStbPixels = std::unique_ptr<T[], TStbFree>;
 
-// Red, green and blue at 8 bits, top row first. Sixteen-bit samples round
-// to the nearest 8-bit value rather than losing their low byte.
+// Red, green and blue at 8 bits, top row first, of the sides the header
+// gave: pixels of other sides are a corrupt file's. Sixteen-bit samples
+// round to the nearest 8-bit value rather than losing their low byte.
 std::string DecodeRgb(const std::string& path, std::string_view bytes, int width, int height) {
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int length = static_cast<int>(bytes.size());
@@ -93,15 +138,15 @@ std::string DecodeRgb(const std::string& path, std::string_view bytes, int width
     if (stbi_is_16_bit_from_memory(data, length)) {
         const TStbPixels<stbi_us> wide(stbi_load_16_from_memory(data, length, &x, &y, &channels, 3));
         if (!wide) DecodingFailed(path, bytes);
+        if (x != width || y != height) Unreadable(path, bytes);
         rgb.resize(samples);
         for (std::size_t i = 0; i < samples; ++i) rgb[i] = static_cast<char>((wide[i] * 255u + 32767u) / 65535u);
     } else {
         const TStbPixels<stbi_uc> narrow(stbi_load_from_memory(data, length, &x, &y, &channels, 3));
         if (!narrow) DecodingFailed(path, bytes);
+        if (x != width || y != height) Unreadable(path, bytes);
         rgb.assign(reinterpret_cast<const char*>(narrow.get()), samples);
     }
-    // The header read before said so; a decoder that disagrees is broken.
-    if (x != width || y != height) Unreadable(path, bytes);
     return rgb;
 }
 
@@ -112,6 +157,9 @@ std::array<int, 2> TextureSize(int width, int height) { return {NearestPowerOfTw
 TTexturePixels TextureFromImage(const std::string& path, std::string_view bytes, std::uint64_t memory) {
     // stb counts in int; no image of ours is that large.
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) throw std::bad_alloc();
+    if ((bytes.starts_with("\xff") && HuffmanTablesOverflow(bytes)) ||
+        (bytes.starts_with("\x89PNG\r\n\x1a\n") && PngChunksOverrun(bytes)))
+        throw EConvertError(path, "Unable to read image data");
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &width,
                                &height, &channels) ||

@@ -14,9 +14,9 @@ namespace convert {
 // nearest power of two per side, halfway rounding up, from 4 to 1024.
 std::array<int, 2> TextureSize(int width, int height);
 
-// The texture of an image file's bytes, PNG, JPEG, BMP, GIF (its first
-// frame) or binary PGM and PPM, scaled to its texture's sides; alpha is
-// dropped and grey repeated. memory: what the reading may take, 0 for no
+// The texture of an image file's bytes, PNG, JPEG, BMP or GIF (its first
+// frame), scaled to its texture's sides; alpha is dropped and grey
+// repeated. memory: what the reading may take, 0 for no
 // limit. Throws EConvertError naming path for bytes of no such image, and
 // std::bad_alloc for an image that needs more memory than that.
 TTexturePixels TextureFromImage(const std::string& path, std::string_view bytes, std::uint64_t memory);

@@ -308,7 +308,7 @@ constexpr bool kMemoryLimited = true;
 #endif
 
 // One triangle at the start of a buffer file of 64 MiB, which assimp reads
-// whole: within a budget of 128 MiB and 4 bytes per byte read, it fits
+// whole: within a budget of 64 MiB and 4 bytes per byte read, it fits
 // only when the buffer's bytes count.
 TEST(ReaderBudget, CountsTheFilesAModelNames) {
     if (!kMemoryLimited) GTEST_SKIP() << "the memory checker's builds run the reader without a memory limit";
@@ -326,15 +326,15 @@ TEST(ReaderBudget, CountsTheFilesAModelNames) {
   "bufferViews": [{"buffer": 0, "byteLength": 36}],
   "buffers": [{"byteLength": )" + std::to_string(kBufferBytes) + R"(, "uri": "large.bin"}]
 })").string();
-    const TReaderBudget counted{128 << 20, 4, 10, 1};
+    const TReaderBudget counted{64 << 20, 4, 10, 1};
     EXPECT_EQ(ImportModel(model, nullptr, counted).Mesh.Triangles.size(), 1u);
     TReaderBudget uncounted = counted;
     uncounted.MemoryPerByte = 0;
     try {
         ImportModel(model, nullptr, uncounted);
-        FAIL() << "read within 128 MiB";
+        FAIL() << "read within 64 MiB";
     } catch (const EConvertError& error) {
-        EXPECT_STREQ(error.what(), "reading it needs more than the 128 MiB of memory allowed for a file this size");
+        EXPECT_STREQ(error.what(), "reading it needs more than the 64 MiB of memory allowed for a file this size");
     }
 }
 

@@ -86,8 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ImageKind{"Bmp", "rgb.bmp", [](auto x, auto y) { return Picture(x, y, kLime); }, 0},
                     // The GIF's transparent pixel has no colour: black.
                     ImageKind{"TransparentGif", "transparent.gif", [](auto x, auto y) { return Picture(x, y, kBlack); },
-                              0},
-                    ImageKind{"BinaryPpm", "rgb.ppm", [](auto x, auto y) { return Picture(x, y, kLime); }, 0}),
+                              0}),
     CaseName());
 
 TEST(Texture, ProgressiveJpegDecodesAsItsBaselineTwin) {
@@ -127,7 +126,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BadImage{"TruncatedPng", Read(kImages / "rgb.png").substr(0, 60), "Unable to read image data"},
                     BadImage{"TruncatedHeader", PngHeader(8, 8).substr(0, 20), "Unable to read image data"},
                     BadImage{"SideBeyondAnyPicture", PngHeader(70000, 1), "Unable to read image data"},
+                    // Sixteen lengths of 32 codes each: 512 codes for a table of 256.
+                    BadImage{"JpegHuffmanTableOverfull",
+                             std::string("\xff\xd8\xff\xc4\x00\x13\x00", 7) + std::string(16, '\x20'),
+                             "Unable to read image data"},
                     BadImage{"Text", "solid cube\nendsolid cube\n", "Unsupported image format"},
+                    BadImage{"Ppm", Read(kImages / "rgb.ppm"), "Unsupported image format"},
                     BadImage{"Empty", "", "Unsupported image format"}),
     CaseName());
 

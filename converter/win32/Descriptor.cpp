@@ -108,7 +108,7 @@ std::string ExceptionText(DWORD status) {
     case 0xC0000409: name = "stack buffer overrun"; break;
     default: break;
     }
-    return name ? std::string(name) + " (exception " + number + ")" : std::string("exception ") + number;
+    return std::string("exception ") + number + (name ? std::string(", ") + name : std::string());
 }
 
 }  // namespace convert

@@ -21,6 +21,7 @@ convert "${picture[@]}" -quality 90 baseline.jpg
 convert "${picture[@]}" -quality 90 -interlace JPEG progressive.jpg
 convert "${picture[@]}" -type truecolor bmp3:rgb.bmp
 convert "${picture[@]}" -transparent lime transparent.gif
+# A format the converter leaves unread.
 convert "${picture[@]}" ppm:rgb.ppm
 # Six by ten, red above blue: scaled to eight by eight.
 convert -size 6x5 xc:red -size 6x5 xc:blue -append +repage -depth 8 -strip -define png:color-type=2 tall.png
