@@ -48,6 +48,11 @@ struct TFileStamp {
 };
 TFileStamp FileStamp(const std::string& path);
 
+// Whether the program was started from the desktop, as a double-click,
+// a drop onto it or "Open with" starts it, rather than from a terminal;
+// where the system tells so, the console it was given is put away.
+bool StartedFromDesktop();
+
 // The boxes for a run without a terminal, as from a desktop entry: only
 // then, with a display to show them on, and where they can be had.
 const TDesktopUi* DesktopUi();

@@ -2,7 +2,9 @@
 // in a common 3D format, and the texture bitmaps where they are missing,
 // so that spinview started in OUTPUT_DIR shows the model.
 // spinview-convert --open MODEL: the same into a folder of the user's
-// cache, kept while the model is unchanged, then shows it in spinview.
+// cache, kept while the model is unchanged, then shows it in spinview;
+// on Windows also spinview-convert MODEL started from the desktop, as a
+// drop onto the program or "Open with" starts it.
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <cmath>
@@ -178,6 +180,9 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status = convert::ServeAsReader(argc, argv)) return *status;
     convert::SetUpOutput();
     std::vector<std::string> arguments = convert::Utf8Arguments(argc, argv);
+    // A model dropped onto the program, or opened with it, is its one argument.
+    if (arguments.size() == 2 && !arguments[1].starts_with('-') && convert::StartedFromDesktop())
+        arguments.insert(arguments.begin() + 1, "--open");
     std::vector<char*> pointers;
     for (std::string& argument : arguments) pointers.push_back(argument.data());
     TCommandLine line;

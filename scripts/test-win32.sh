@@ -38,7 +38,7 @@ dlls=$(imported_dlls "$WIN_BUILD_DIR/tests/converter_libraries_tests.exe")
     exit 1
 }
 dlls=$(imported_dlls "$WIN_BUILD_DIR/app/spinview-convert.exe")
-[ "$dlls" = "kernel32.dll msvcrt.dll ole32.dll shell32.dll " ] || {
+[ "$dlls" = "gdi32.dll kernel32.dll msvcrt.dll ole32.dll shell32.dll user32.dll " ] || {
     echo "spinview-convert.exe needs other DLLs: $dlls" >&2
     exit 1
 }

@@ -74,9 +74,6 @@ TFileStamp FileStamp(const std::string& path) {
     return {std::uintmax_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow, UnixNanoseconds(data.ftLastWriteTime)};
 }
 
-// The boxes are the system's own here, which this build does not show yet.
-const TDesktopUi* DesktopUi() { return nullptr; }
-
 std::string RunViewer(const std::filesystem::path& folder) {
     // The viewer beside this program, as the ZIP and the build have them.
     const std::wstring program = (std::filesystem::path(OwnProgram()).parent_path() / L"spinview.exe").wstring();

@@ -30,6 +30,8 @@ dir=$unpacked/$top
 # Windows' own editor shows a README with Windows line ends.
 [ "$(grep -c $'\r$' "$dir/README.txt")" -eq "$(wc -l <"$dir/README.txt")" ] || fail "README.txt has lines without CRLF"
 grep -q 'double-click spinview.exe' "$dir/README.txt" || fail "README.txt does not say to double-click spinview.exe"
+head -n 8 "$dir/README.txt" | tr -d '\r' | tr '\n' ' ' | grep -q 'drop it onto spinview-convert.exe, or .*"Open with".*spinview-convert --open MODEL' ||
+    fail "README.txt does not begin with how to view a model of your own"
 
 set -- "$dir/spinview.exe" "$dir"
 . "$here/../e2e/lib.sh"
