@@ -338,7 +338,7 @@ std::optional<TImport> ReadOwnFormat(const std::string& path, TReaderLimits& lim
         if (const TOpenRefusal* refusal = std::get_if<TOpenRefusal>(&opened); refusal && refusal->Refused)
             throw EConvertError(path, RefusedNamedFile(named, *refusal));
     }
-    return TImport{std::move(*reading.Mesh), std::nullopt};
+    return TImport{std::move(*reading.Mesh), std::nullopt, std::nullopt};
 }
 
 TImport ReadModel(const std::string& path, TReaderLimits& limits, const TProgress& progress) {
