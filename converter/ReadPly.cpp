@@ -262,6 +262,12 @@ std::optional<std::string> ReadElement(TValues& values, const TElement& element,
         CheckCaps(element.Count, 0);
         mesh.Positions.reserve(element.Count);
     }
+    // Growing by doubling would copy the lists several times over; the
+    // count is bounded by the bytes left, checked above.
+    if (isFace) {
+        faces.Sizes.reserve(element.Count);
+        faces.Corners.reserve(3 * element.Count);
+    }
     for (std::uint64_t i = 0; i < element.Count; ++i) {
         TPosition position{};
         for (std::size_t p = 0; p < element.Properties.size(); ++p) {
@@ -316,6 +322,7 @@ TOwnReading ReadPly(TBytes file, std::size_t) {
             return TOwnReading::Refuse(*why);
 
     TFaceSplitter splitter(mesh.Positions, faces.HasPolygons);
+    mesh.Triangles.reserve(faces.Sizes.size());
     std::size_t at = 0;
     for (const std::uint32_t size : faces.Sizes) {
         if (!splitter.Add(std::span(faces.Corners).subspan(at, size), mesh.Triangles))
