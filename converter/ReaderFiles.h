@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -30,6 +31,24 @@ struct TOpenRefusal {
 // reason. The open itself never waits, and what is checked is the
 // descriptor opened, not the name, which may change in between.
 std::variant<TOpenedFile, TOpenRefusal> OpenRegularFile(const std::string& path);
+
+// A regular file's bytes mapped into memory, unmapped with their owner:
+// pages the system holds already are not copied. Empty where the system
+// would not map the file. A file cut short while it is mapped ends the
+// reader on SIGBUS, which its caller reports.
+class TMappedFile {
+public:
+    explicit TMappedFile(const TOpenedFile& file);
+    TMappedFile(const TMappedFile&) = delete;
+    TMappedFile& operator=(const TMappedFile&) = delete;
+    ~TMappedFile();
+    std::string_view Bytes() const { return {data_, size_}; }
+    explicit operator bool() const { return data_ != nullptr; }
+
+private:
+    const char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
 
 // The reader's own limits, raised as it opens files: each file counts
 // once, however often it is opened, and the caller is told the new budget
