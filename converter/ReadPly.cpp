@@ -345,7 +345,7 @@ TOwnReading ReadPly(TBytes file, std::size_t) {
     static_assert(sizeof(TTriangle) == 3 * sizeof(std::uint32_t));
     // Faces of three corners each stay as they are, none turned, as the
     // splitter would leave them.
-    if (!faces.HasPolygons && faces.Corners.size() == 3 * faces.Sizes.size()) {
+    if (!faces.HasPolygons && !faces.Sizes.empty() && faces.Corners.size() == 3 * faces.Sizes.size()) {
         CheckCaps(mesh.Positions.size(), faces.Sizes.size());
         mesh.Triangles.resize(faces.Sizes.size());
         std::memcpy(mesh.Triangles.data(), faces.Corners.data(), faces.Corners.size() * sizeof faces.Corners[0]);
