@@ -4,17 +4,16 @@
 #include "Import.h"
 #include "Output.h"
 #include "Prepare.h"
+#include "ProgramSystem.h"
 #include "Simplify.h"
 #include "Texture.h"
 #include "Weld.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
 #include <future>
 #include <iterator>
 #include <system_error>
-#include <unistd.h>
 
 #include "assets/SphereMaps.h"
 
@@ -31,13 +30,8 @@ std::string Percent(double share) {
 }
 
 // The viewer opens the bitmaps by name: one it cannot open, such as a link
-// to nowhere, is as good as missing. Not blocking, as a pipe would.
-bool Missing(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return true;
-    ::close(fd);
-    return false;
-}
+// to nowhere, is as good as missing.
+bool Missing(const std::filesystem::path& path) { return !CanOpen(path); }
 
 struct TTextureFile {
     const char* Name;
@@ -152,7 +146,17 @@ TSummary PrepareMesh(TImport& model, const TSettings& settings, const TProgress&
     // Before the weld, which would join equal NaN corners and drop their
     // triangles as degenerate.
     if (!AllFinite(mesh)) throw EConvertError(settings.Input, "the model has coordinates that are not finite numbers");
-    summary.Weld = WeldByPosition(mesh);
+    if (model.Weld) {
+        // Welded as it was read; what is welded has no degenerate triangles
+        // left, unless the reader, which parsed a hostile file, says wrong.
+        summary.Weld = *model.Weld;
+        const std::size_t dropped = DropDegenerateTriangles(mesh);
+        if (dropped > 0) DropUnusedVertices(mesh);
+        summary.Weld.DegenerateDropped += dropped;
+        summary.Weld.VerticesAfter = mesh.Positions.size();
+    } else {
+        summary.Weld = WeldByPosition(mesh);
+    }
     if (mesh.Triangles.empty()) throw EConvertError(settings.Input, "the model holds only degenerate triangles");
 
     const TModelFrame frame = ModelFrame(settings.Input, model.DeclaredFrame, settings.Up, settings.Front);
@@ -183,7 +187,7 @@ TSummary PrepareMesh(TImport& model, const TSettings& settings, const TProgress&
 
 TSummary Convert(const TSettings& settings, const TProgress& progress,
                  const std::function<void(const std::string&)>& notice) {
-    const std::filesystem::path folder = settings.OutputDir;
+    const std::filesystem::path folder = PathFromUtf8(settings.OutputDir);
     // The images first: a bad one ends the run before the long work.
     const TTextureFile textures[] = {{"textyr1.bmp", settings.Texture1, assets::WarmMetalSphereMap},
                                      {"textyr2.bmp", settings.Texture2, assets::StudioSphereMap}};
@@ -204,7 +208,7 @@ TSummary Convert(const TSettings& settings, const TProgress& progress,
 
     TImport model = ImportModel(settings.Input, progress);
     TSummary summary = PrepareMesh(model, settings, progress, notice);
-    summary.MeshFile = (folder / "man").string();
+    summary.MeshFile = Utf8FromPath(folder / "man");
 
     for (std::size_t i = 0; i < std::size(textures); ++i)
         if (textures[i].Image.empty() && Missing(folder / textures[i].Name))

@@ -10,13 +10,10 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "OwnReaders.h"
 #include "ReadModel.h"
@@ -52,9 +49,9 @@ public:
     aiReturn Seek(std::size_t offset, aiOrigin origin) override {
         const int whence = origin == aiOrigin_SET ? SEEK_SET : origin == aiOrigin_CUR ? SEEK_CUR : SEEK_END;
         // Backward moves come as offsets wrapped around.
-        return ::fseeko(file_, static_cast<off_t>(offset), whence) == 0 ? aiReturn_SUCCESS : aiReturn_FAILURE;
+        return SeekStream(file_, static_cast<std::int64_t>(offset), whence) ? aiReturn_SUCCESS : aiReturn_FAILURE;
     }
-    std::size_t Tell() const override { return static_cast<std::size_t>(::ftello(file_)); }
+    std::size_t Tell() const override { return static_cast<std::size_t>(StreamPosition(file_)); }
     std::size_t FileSize() const override { return static_cast<std::size_t>(size_); }
     void Flush() override {}
 
@@ -79,10 +76,7 @@ public:
     explicit TGatedFiles(TReaderLimits& limits) : limits_(limits) {}
 
     // Whether the name leads anywhere; Open decides whether it may be read.
-    bool Exists(const char* path) const override {
-        struct stat info {};
-        return ::lstat(path, &info) == 0;
-    }
+    bool Exists(const char* path) const override { return NameExists(path); }
     char getOsSeparator() const override { return '/'; }
     Assimp::IOStream* Open(const char* path, const char* mode) override {
         if (std::strpbrk(mode, "wa+")) return nullptr;
@@ -93,10 +87,8 @@ public:
         }
         TOpenedFile& file = std::get<TOpenedFile>(opened);
         limits_.Count(file);
-        std::FILE* stream = ::fdopen(file.File.Get(), "rb");
-        if (!stream) return nullptr;
-        file.File.Release();
-        return new TFileStream(stream, file.Size);
+        std::FILE* stream = OpenStream(file);
+        return stream ? new TFileStream(stream, file.Size) : nullptr;
     }
     void Close(Assimp::IOStream* stream) override { delete stream; }
 
@@ -303,24 +295,40 @@ void CheckInputFile(const std::string& path, TReaderLimits& limits) {
     limits.Count(file);
 }
 
-std::string ReadRegularFile(const std::string& path, TReaderLimits& limits) {
+namespace {
+
+TOpenedFile OpenCounted(const std::string& path, TReaderLimits& limits) {
     std::variant<TOpenedFile, TOpenRefusal> opened = OpenRegularFile(path);
     if (const TOpenRefusal* refusal = std::get_if<TOpenRefusal>(&opened)) throw EConvertError(path, refusal->Reason);
-    const TOpenedFile& file = std::get<TOpenedFile>(opened);
+    TOpenedFile& file = std::get<TOpenedFile>(opened);
     limits.Count(file);
+    return std::move(file);
+}
+
+std::string ReadWhole(const std::string& path, const TOpenedFile& file) {
     // At most the size it had when opened, should it grow meanwhile.
     std::string bytes(static_cast<std::size_t>(file.Size), '\0');
     const std::optional<std::size_t> read = ReadUpTo(file.File.Get(), bytes.data(), bytes.size());
-    if (!read) throw EConvertError(path, std::strerror(errno));
+    if (!read) throw EConvertError(path, LastSystemError());
     bytes.resize(*read);  // shorter, should it have shrunk
     return bytes;
+}
+
+}  // namespace
+
+std::string ReadRegularFile(const std::string& path, TReaderLimits& limits) {
+    return ReadWhole(path, OpenCounted(path, limits));
 }
 
 std::optional<TImport> ReadOwnFormat(const std::string& path, TReaderLimits& limits, const TProgress& progress) {
     const TOwnReader reader = OwnReaderFor(path);
     if (!reader) return std::nullopt;
     if (progress) progress("reading", -1);
-    const std::string bytes = ReadRegularFile(path, limits);
+    const TOpenedFile file = OpenCounted(path, limits);
+    // Mapped, the file's bytes cost no copy into fresh memory.
+    const TMappedFile mapped(file);
+    const std::string read = mapped ? std::string() : ReadWhole(path, file);
+    const std::string_view bytes = mapped ? mapped.Bytes() : read;
     TOwnReading reading;
     try {
         reading = reader(bytes, AvailableProcessors());
@@ -331,14 +339,14 @@ std::optional<TImport> ReadOwnFormat(const std::string& path, TReaderLimits& lim
     // What assimp would be refused, beside the model as it looks for it,
     // refuses the model here too: the same file gives the same answer
     // whichever reader takes it. A missing one is no fault to either.
-    const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    const std::string folder = path.substr(0, NameStart(path));
     for (const std::string& name : reading.NamedFiles) {
         const std::string named = folder + name;
         const std::variant<TOpenedFile, TOpenRefusal> opened = OpenRegularFile(named);
         if (const TOpenRefusal* refusal = std::get_if<TOpenRefusal>(&opened); refusal && refusal->Refused)
             throw EConvertError(path, RefusedNamedFile(named, *refusal));
     }
-    return TImport{std::move(*reading.Mesh), std::nullopt};
+    return TImport{std::move(*reading.Mesh), std::nullopt, std::nullopt};
 }
 
 TImport ReadModel(const std::string& path, TReaderLimits& limits, const TProgress& progress) {

@@ -7,25 +7,16 @@
 // within a memory and a processor-time budget, and this process stops it
 // at a wall-clock deadline: whatever becomes of it, this process reports
 // one line and goes on to clean up.
-#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstring>
-#include <fcntl.h>
-#include <malloc.h>
 #include <new>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "ReadModel.h"
 #include "ReaderChannel.h"
+#include "ReaderSystem.h"
 #include "Texture.h"
-
-extern char** environ;
+#include "Weld.h"
 
 namespace convert {
 
@@ -43,8 +34,9 @@ std::string Mebibytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) 
 
 // The model: counts of vertices and triangles, then the declared frame
 // (whether there is one, the up axis and sign, the front axis and sign),
-// then the positions and the corners.
-void SendModel(int fd, const TImport& model) {
+// then the weld (whether it was done, the vertices before it and the
+// triangles it dropped), then the positions and the corners.
+void SendModel(TNativeFile fd, const TImport& model) {
     std::string fields;
     PutField<std::uint64_t>(fields, model.Mesh.Positions.size());
     PutField<std::uint64_t>(fields, model.Mesh.Triangles.size());
@@ -52,13 +44,25 @@ void SendModel(int fd, const TImport& model) {
     for (const std::int32_t value : {frame ? 1 : 0, frame ? frame->Up.Index : 0, frame ? frame->Up.Sign : 0,
                                      frame ? frame->Front.Index : 0, frame ? frame->Front.Sign : 0})
         PutField(fields, value);
+    const std::optional<TWeldReport>& weld = model.Weld;
+    for (const std::uint64_t value : {std::uint64_t{weld ? 1u : 0u}, std::uint64_t{weld ? weld->VerticesBefore : 0},
+                                      std::uint64_t{weld ? weld->DegenerateDropped : 0}})
+        PutField(fields, value);
     const auto bytes = [](const auto& items) {
         return std::string_view(reinterpret_cast<const char*>(items.data()), items.size() * sizeof items[0]);
     };
     SendMessage(fd, kModel, fields, bytes(model.Mesh.Positions), bytes(model.Mesh.Triangles));
 }
 
-void SendTexture(int fd, const TTexturePixels& texture) {
+// The model welded, where its coordinates are all finite: equal NaN
+// corners would be joined and their triangles dropped, and the converter
+// refuses such a model as it comes.
+TImport Welded(TImport model) {
+    if (AllFinite(model.Mesh)) model.Weld = WeldByPosition(model.Mesh);
+    return model;
+}
+
+void SendTexture(TNativeFile fd, const TTexturePixels& texture) {
     std::string fields;
     PutField(fields, texture.Width);
     PutField(fields, texture.Height);
@@ -68,7 +72,7 @@ void SendTexture(int fd, const TTexturePixels& texture) {
 // Reads the request on standard input; nothing when it is malformed or
 // the caller has gone.
 std::optional<TReaderRequest> ReceiveRequest() {
-    const auto read = [](void* data, std::size_t size) { return ReadUpTo(STDIN_FILENO, data, size) == size; };
+    const auto read = [](void* data, std::size_t size) { return ReadUpTo(StandardInput(), data, size) == size; };
     char kind = 0;
     std::uint64_t length = 0;
     if (!read(&kind, 1) || !read(&length, sizeof length) || length > kMaxRequest) return std::nullopt;
@@ -78,20 +82,17 @@ std::optional<TReaderRequest> ReceiveRequest() {
 }
 
 int Serve(const TReaderRequest& request) {
-    // One heap for all threads: each further one reserves 64 MiB of address
-    // space, which the memory limit counts as if it were used.
-    ::mallopt(M_ARENA_MAX, 1);
-    const int replies = STDOUT_FILENO;
+    const TNativeFile replies = StandardOutput();
     TReaderLimits limits(request.Budget, replies);
     try {
         if (request.Kind == kReadTexture) {
             SendTexture(replies, ReadTexture(request.Path, limits));
         } else {
-            SendModel(replies, ReadModel(request.Path, limits, [replies](std::string_view, double fraction) {
+            SendModel(replies, Welded(ReadModel(request.Path, limits, [replies](std::string_view, double fraction) {
                 std::string message;
                 PutField(message, static_cast<float>(fraction));
                 SendMessage(replies, kProgress, message);
-            }));
+            })));
         }
     } catch (const EConvertError& error) {
         SendMessage(replies, kError, std::string_view(error.what()).substr(0, kMaxErrorLength));
@@ -109,31 +110,21 @@ int Serve(const TReaderRequest& request) {
 // ---------------------------------------------------------------------------
 // The converter's side
 
-// The reader process, killed and reaped at the latest when this goes out
-// of scope.
+// The reader process and the protocol's caller side: what comes back,
+// the budget followed and the deadline moved with it, and why a reader
+// sent no result.
 class TReaderProcess {
 public:
-    explicit TReaderProcess(const TReaderRequest& request) : path_(request.Path), budget_(request.Budget) {
-        int requests[2], replies[2];
-        if (::pipe2(requests, O_CLOEXEC) != 0) Fail();
-        requests_ = TDescriptor(requests[1]);
-        const TDescriptor requestEnd(requests[0]);
-        if (::pipe2(replies, O_CLOEXEC) != 0) Fail();
-        replies_ = TDescriptor(replies[0]);
-        const TDescriptor replyEnd(replies[1]);
-        Spawn(requestEnd.Get(), replyEnd.Get());
+    explicit TReaderProcess(const TReaderRequest& request)
+        : path_(request.Path), budget_(request.Budget),
+          child_(request.Path, MemoryBudget(budget_, 0, PhysicalMemory()), TimeBudget(budget_, 0)) {
         start_ = Clock::now();
-        deadline_ = start_ + std::chrono::seconds(DeadlineSeconds(budget_, 0));
-        SendRequest(request);
+        child_.SetDeadline(start_ + std::chrono::seconds(DeadlineSeconds(budget_, 0)));
+        const std::string fields = EncodeRequest(request);
+        // A reader that did not take its request says why in its ending.
+        if (!child_.SendRequest(MessageHead(request.Kind, fields.size()) + fields))
+            throw EConvertError(path_, Ending());
     }
-    ~TReaderProcess() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            Reap();
-        }
-    }
-    TReaderProcess(const TReaderProcess&) = delete;
-    TReaderProcess& operator=(const TReaderProcess&) = delete;
 
     // Passes progress on and follows the budget until the reader sends its
     // result: that message's length, its bytes to be read with Read.
@@ -142,18 +133,18 @@ public:
         for (;;) {
             char kind = 0;
             std::uint64_t length = 0;
-            Expect(Read(&kind, 1) && Read(&length, sizeof length));
+            Expect(child_.Read(&kind, 1) && child_.Read(&length, sizeof length));
             if (kind == type) return length;
             if (kind == kError) {
                 Expect(length <= kMaxErrorLength);
                 std::string reason(length, '\0');
-                Expect(Read(reason.data(), length));
+                Expect(child_.Read(reason.data(), length));
                 throw EConvertError(path_, reason);
             }
             std::uint64_t fields[3] = {};
             const bool known = (kind == kProgress && length == sizeof(float)) ||
                                (kind == kBudget && length == sizeof fields);
-            Expect(known && Read(fields, length));
+            Expect(known && child_.Read(fields, length));
             if (kind == kProgress) {
                 float fraction = 0;
                 std::memcpy(&fraction, fields, sizeof fraction);
@@ -161,164 +152,59 @@ public:
             } else {
                 counted_ = fields[0];
                 seconds_ = fields[2];
-                deadline_ = start_ + std::chrono::seconds(std::min(DeadlineSeconds(budget_, counted_), kLongest));
+                child_.SetDeadline(start_ +
+                                   std::chrono::seconds(std::min(DeadlineSeconds(budget_, counted_), kLongest)));
+                // The budget this side allows for the bytes counted, not
+                // what the reader asks for.
+                child_.Raise(MemoryBudget(budget_, counted_, PhysicalMemory()), TimeBudget(budget_, counted_));
             }
         }
     }
 
     // Fills data from the result, or throws why it cannot.
-    void ReadResult(void* data, std::size_t size) { Expect(Read(data, size)); }
+    void ReadResult(void* data, std::size_t size) { Expect(child_.Read(data, size)); }
 
     // Throws that the reader sent something it should not have.
     [[noreturn]] void Malformed() { throw EConvertError(path_, Ending()); }
 
 private:
-    [[noreturn]] void Fail() const { throw EConvertError(path_, std::string("cannot read: ") + std::strerror(errno)); }
-
-    void Spawn(int requests, int replies) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, requests, STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, replies, STDOUT_FILENO);
-        // What the readers print as they fail (assimp's assertions, Qt's
-        // warnings) would come between this program's lines: the pipe says
-        // all there is to say.
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-        // Signals as a fresh program has them, whatever this process
-        // blocks or ignores: SIGXCPU must end the reader.
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t none, all;
-        sigemptyset(&none);
-        sigfillset(&all);
-        posix_spawnattr_setsigmask(&attributes, &none);
-        posix_spawnattr_setsigdefault(&attributes, &all);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        std::string name = "spinview-convert", mode(kReaderArgument);
-        char* arguments[] = {name.data(), mode.data(), nullptr};
-        // The running program's own file, even if its name has changed.
-        const int error = ::posix_spawn(&pid_, "/proc/self/exe", &actions, &attributes, arguments, environ);
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
-        if (error != 0) {
-            pid_ = 0;
-            throw EConvertError(path_, std::string("cannot start the reader: ") + std::strerror(error));
-        }
-    }
-
-    // A reader that has ended leaves the request's pipe without a reader:
-    // writing to it must fail, not end this program with SIGPIPE.
-    void SendRequest(const TReaderRequest& request) {
-        const std::string fields = EncodeRequest(request);
-        const std::string bytes = MessageHead(request.Kind, fields.size()) + fields;
-        sigset_t pipe, saved;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe, &saved);
-        ::fcntl(requests_.Get(), F_SETFL, O_NONBLOCK);
-        std::string_view left = bytes;
-        bool broken = false;
-        while (!left.empty() && !broken) {
-            if (!Wait(requests_.Get(), POLLOUT)) break;
-            const ssize_t written = ::write(requests_.Get(), left.data(), left.size());
-            if (written > 0) left.remove_prefix(static_cast<std::size_t>(written));
-            broken = written < 0 && errno != EINTR && errno != EAGAIN;
-        }
-        if (broken) {
-            const timespec now{};
-            while (sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-        requests_ = TDescriptor();
-        // A reader that did not take its request says why in its ending.
-        if (!left.empty() && !broken) throw EConvertError(path_, Ending());
-    }
-
-    // Waits until fd is ready for events or the deadline has passed.
-    bool Wait(int fd, short events) {
-        for (;;) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
-            if (left <= 0) {
-                late_ = true;
-                return false;
-            }
-            pollfd entry{fd, events, 0};
-            const int ready = ::poll(&entry, 1, static_cast<int>(std::min<long long>(left, 1000 * 1000)));
-            if (ready > 0) return true;
-            if (ready < 0 && errno != EINTR) return false;
-        }
-    }
-
-    bool Read(void* data, std::size_t size) {
-        char* at = static_cast<char*>(data);
-        while (size > 0) {
-            if (!Wait(replies_.Get(), POLLIN)) return false;
-            const ssize_t got = ::read(replies_.Get(), at, size);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) {
-                ended_ = true;
-                return false;
-            }
-            at += got;
-            size -= static_cast<std::size_t>(got);
-        }
-        return true;
-    }
-
     void Expect(bool ok) {
         if (!ok) throw EConvertError(path_, Ending());
-    }
-
-    int Reap() {
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        pid_ = 0;
-        return status;
     }
 
     // Why the reader sent no result. It is ended first: one that closed
     // its end may still run, and one that has ended keeps its status.
     std::string Ending() {
-        ::kill(pid_, SIGKILL);
-        const int status = Reap();
-        if (late_)
+        const TReaderEnding ending = child_.Stop();
+        if (child_.Late())
             return "reading it took longer than the " + std::to_string(DeadlineSeconds(budget_, counted_)) +
                    " seconds allowed for a file this size";
-        if (!ended_) return "the reader sent a malformed result";
-        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
+        if (!child_.Ended()) return "the reader sent a malformed result";
+        if (ending.OutOfProcessorTime)
             return "reading it takes longer than the " + std::to_string(seconds_) +
                    " seconds of processor time allowed for a file this size";
-        if (WIFSIGNALED(status))
-            return std::string("the reader stopped on this file (") + ::strsignal(WTERMSIG(status)) + ")";
+        if (!ending.Crash.empty()) return "the reader stopped on this file (" + ending.Crash + ")";
         return "the reader ended without a result";
     }
 
     std::string path_;
     TReaderBudget budget_;
-    pid_t pid_ = 0;
-    TDescriptor requests_, replies_;
-    Clock::time_point start_, deadline_;
+    TReaderChild child_;
+    Clock::time_point start_;
     std::uint64_t counted_ = 0, seconds_ = 0;
-    bool ended_ = false;  // the reader closed its end
-    bool late_ = false;   // the deadline passed
 };
 
 TReaderRequest Request(char kind, const std::string& path, const TReaderBudget& budget) {
-    return {kind, static_cast<std::uint64_t>(::getpid()), budget, path};
+    return {kind, ThisProcess(), budget, path};
 }
 
 }  // namespace
 
 std::optional<int> ServeAsReader(int argc, char** argv) {
     if (argc != 2 || argv[1] != kReaderArgument) return std::nullopt;
-    // Ends with its caller, however that ends; a caller gone before this
-    // line leaves the reader another parent.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    EnterReaderMode();
     const std::optional<TReaderRequest> request = ReceiveRequest();
-    if (!request || static_cast<std::uint64_t>(::getppid()) != request->Caller) return 1;
+    if (!request || ParentProcess() != request->Caller) return 1;
     return Serve(*request);
 }
 
@@ -329,12 +215,15 @@ TImport ImportModel(const std::string& path, const TProgress& progress, const TR
     // like any input before they size an allocation or index an array.
     std::uint64_t counts[2] = {};
     std::int32_t frame[5] = {};
-    if (length < sizeof counts + sizeof frame) reader.Malformed();
+    std::uint64_t weld[3] = {};
+    if (length < sizeof counts + sizeof frame + sizeof weld) reader.Malformed();
     reader.ReadResult(counts, sizeof counts);
     reader.ReadResult(frame, sizeof frame);
+    reader.ReadResult(weld, sizeof weld);
     const auto [vertices, triangles] = counts;
     if (vertices > kMaxImportedVertices || triangles > kMaxImportedTriangles ||
-        length != sizeof counts + sizeof frame + vertices * sizeof(TPosition) + triangles * sizeof(TTriangle))
+        length != sizeof counts + sizeof frame + sizeof weld + vertices * sizeof(TPosition) +
+                      triangles * sizeof(TTriangle))
         reader.Malformed();
     TImport model;
     model.Mesh.Positions.resize(vertices);
@@ -350,6 +239,11 @@ TImport ImportModel(const std::string& path, const TProgress& progress, const TR
         };
         if (!valid(frame[1], frame[2]) || !valid(frame[3], frame[4]) || frame[1] == frame[3]) reader.Malformed();
         model.DeclaredFrame = TFrame{{frame[1], frame[2]}, {frame[3], frame[4]}};
+    }
+    if (weld[0]) {
+        if (weld[0] != 1 || weld[1] < vertices || weld[1] > kMaxImportedVertices || weld[2] > kMaxImportedTriangles)
+            reader.Malformed();
+        model.Weld = TWeldReport{weld[1], vertices, weld[2]};
     }
     return model;
 }

@@ -1,15 +1,10 @@
 #include "OpenCache.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
+#include "OpenCacheSystem.h"
+#include "ProgramSystem.h"
 #include "converter/Convert.h"
 
 namespace convert {
@@ -22,31 +17,9 @@ constexpr std::size_t kNameDigits = 16;
 // Fresh folders being filled; any left under the lock is from a run that died.
 constexpr std::string_view kNewPrefix = "new-";
 
-[[noreturn]] void Fail(const fs::path& path, const std::string& what) {
-    throw EConvertError(path.string(), what + ": " + std::strerror(errno));
-}
-
 bool IsEntryName(const std::string& name) {
     return name.size() == kNameDigits &&
            std::all_of(name.begin(), name.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-void MarkUsed(const fs::path& folder) {
-    // Best effort: a folder whose time cannot be set is only pruned sooner.
-    ::utimensat(AT_FDCWD, folder.c_str(), nullptr, 0);
-}
-
-// The cache folder, made where missing, private, and ours.
-void MakePrivateFolder(const fs::path& root) {
-    std::error_code error;
-    fs::create_directories(root.parent_path(), error);
-    if (::mkdir(root.c_str(), 0700) != 0 && errno != EEXIST) Fail(root, "cannot make the cache folder");
-    struct stat status {};
-    if (::lstat(root.c_str(), &status) != 0) Fail(root, "cannot read the cache folder");
-    if (!S_ISDIR(status.st_mode)) throw EConvertError(root.string(), "the cache folder is not a folder");
-    if (status.st_uid != ::geteuid()) throw EConvertError(root.string(), "the cache folder belongs to another user");
-    if ((status.st_mode & 07777) != 0700 && ::chmod(root.c_str(), 0700) != 0)
-        Fail(root, "cannot make the cache folder private");
 }
 
 }  // namespace
@@ -79,21 +52,14 @@ std::string CacheEntryName(const std::string& absolutePath, std::uintmax_t size,
 
 TModelCache::TModelCache(fs::path root) : root_(std::move(root)) {
     MakePrivateFolder(root_);
-    const fs::path lock = root_ / "lock";
-    lock_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lock_ < 0) Fail(lock, "cannot open the cache's lock");
-    while (::flock(lock_, LOCK_EX) != 0)
-        if (errno != EINTR) {
-            ::close(lock_);
-            Fail(lock, "cannot lock the cache");
-        }
+    lock_ = LockFile(root_ / "lock");
     // Holding the lock, no one else is filling a folder.
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(root_, error))
-        if (entry.path().filename().string().starts_with(kNewPrefix)) fs::remove_all(entry.path(), error);
+        if (Utf8FromPath(entry.path().filename()).starts_with(kNewPrefix)) fs::remove_all(entry.path(), error);
 }
 
-TModelCache::~TModelCache() { ::close(lock_); }
+TModelCache::~TModelCache() = default;
 
 std::optional<fs::path> TModelCache::Find(const std::string& name) const {
     const fs::path folder = Folder(name);
@@ -104,16 +70,14 @@ std::optional<fs::path> TModelCache::Find(const std::string& name) const {
 }
 
 fs::path TModelCache::Add(const std::string& name, const std::function<void(const fs::path&)>& fill) {
-    std::string pattern = (root_ / (std::string(kNewPrefix) + "XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) Fail(root_, "cannot make a folder in the cache");
-    const fs::path fresh = pattern;
+    const fs::path fresh = MakeFreshFolder(root_, kNewPrefix);
     const fs::path folder = Folder(name);
     std::error_code error;
     try {
         fill(fresh);
         // A folder without a mesh (left by hand, say) gives way.
         fs::remove_all(folder, error);
-        if (::rename(fresh.c_str(), folder.c_str()) != 0) Fail(folder, "cannot store the converted model");
+        StoreFolder(fresh, folder);
     } catch (...) {
         fs::remove_all(fresh, error);
         throw;
@@ -131,7 +95,7 @@ void TModelCache::Prune(const std::string& keep) const {
     std::vector<TEntry> entries;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(root_, error)) {
-        const std::string name = entry.path().filename().string();
+        const std::string name = Utf8FromPath(entry.path().filename());
         if (name == keep || !IsEntryName(name) || !entry.is_directory(error) || entry.is_symlink(error)) continue;
         entries.push_back({entry.last_write_time(error), entry.path()});
     }

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "Descriptor.h"
+
 namespace convert {
 
 // How many converted models the cache keeps, the most recently opened.
@@ -19,6 +21,10 @@ inline constexpr std::size_t kCachedModels = 20;
 // EConvertError when neither gives an absolute folder.
 std::filesystem::path CacheRoot(const char* xdgCacheHome, const char* home);
 
+// This user's cache folder: CacheRoot of the environment on POSIX, the
+// local application data's spinview on Windows. Throws EConvertError.
+std::filesystem::path UserCacheRoot();
+
 // The folder name of a model: the same for the same absolute path, size and
 // modification time (in nanoseconds), and almost surely different when any
 // of them changes.
@@ -26,7 +32,9 @@ std::string CacheEntryName(const std::string& absolutePath, std::uintmax_t size,
 
 // The cache, held exclusively while this lives, so that two opens at once
 // neither convert into one folder nor remove each other's. The folder is
-// made private to the user (0700), and one owned by another user refused.
+// made private to the user (0700 on POSIX; on Windows it keeps the user's
+// own access of the folder it is in), and one owned by another user, or a
+// link in its place, refused.
 class TModelCache {
 public:
     // Blocks while another process holds the cache. Throws EConvertError.
@@ -50,7 +58,7 @@ private:
     void Prune(const std::string& keep) const;
 
     std::filesystem::path root_;
-    int lock_ = -1;
+    TDescriptor lock_;
 };
 
 }  // namespace convert

@@ -20,8 +20,10 @@ struct TOutputFile {
 void WriteFilesAtomically(const std::filesystem::path& folder, const std::vector<TOutputFile>& files);
 
 // Removes the temporary files of WriteFilesAtomically when the program is
-// interrupted (SIGINT, SIGTERM, SIGHUP), then ends it as the signal would;
-// while the files are swapped into place, once that has ended.
+// interrupted (SIGINT, SIGTERM, SIGHUP; on Windows the console's Ctrl+C,
+// Ctrl+Break, closing, logging off or shutting down), then ends it as the
+// interrupt would; while the files are swapped into place, once that has
+// ended.
 void RemoveTemporaryFilesOnInterrupt();
 
 }  // namespace convert

@@ -3,8 +3,7 @@
 #include "Descriptor.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <unistd.h>
+#include <cstdlib>
 
 namespace convert {
 
@@ -12,8 +11,8 @@ namespace {
 
 // A reply that cannot be sent means the caller is gone: nobody is left
 // to tell.
-void Send(int fd, std::string_view bytes) {
-    if (!WriteAll(fd, bytes)) ::_exit(1);
+void Send(TNativeFile fd, std::string_view bytes) {
+    if (!WriteAll(fd, bytes)) std::_Exit(1);
 }
 
 std::uint64_t SaturatingMultiplyAdd(std::uint64_t base, std::uint64_t count, std::uint64_t each) {
@@ -45,9 +44,9 @@ std::string MessageHead(char type, std::uint64_t length) {
     return head;
 }
 
-void SendMessage(int fd, char type, std::string_view message) { SendMessage(fd, type, message, {}, {}); }
+void SendMessage(TNativeFile fd, char type, std::string_view message) { SendMessage(fd, type, message, {}, {}); }
 
-void SendMessage(int fd, char type, std::string_view fields, std::string_view bulk1, std::string_view bulk2) {
+void SendMessage(TNativeFile fd, char type, std::string_view fields, std::string_view bulk1, std::string_view bulk2) {
     Send(fd, MessageHead(type, fields.size() + bulk1.size() + bulk2.size()));
     Send(fd, fields);
     Send(fd, bulk1);

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "Descriptor.h"
 #include "Reader.h"
 
 namespace convert {
@@ -60,8 +61,8 @@ std::string MessageHead(char type, std::uint64_t length);
 // The reader's side: writes a whole message, or ends the reader when its
 // caller has gone, since nobody is left to tell. The second form sends the
 // fields, then the bulk of the message from elsewhere, without a copy.
-void SendMessage(int fd, char type, std::string_view message);
-void SendMessage(int fd, char type, std::string_view fields, std::string_view bulk1, std::string_view bulk2);
+void SendMessage(TNativeFile fd, char type, std::string_view message);
+void SendMessage(TNativeFile fd, char type, std::string_view fields, std::string_view bulk1, std::string_view bulk2);
 
 struct TReaderRequest {
     char Kind = kReadModel;

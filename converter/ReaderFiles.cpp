@@ -1,79 +1,11 @@
 #include "ReaderFiles.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "ReaderChannel.h"
+#include "ReaderSystem.h"
 
 namespace convert {
 
-namespace {
-
-// The memory checker's shadow needs terabytes of address space, so its
-// builds run without a memory limit.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
-TOpenRefusal NotRegular() { return {"is not a regular file", true}; }
-
-// Why a name could not be opened. Looking at the name again only words
-// the reason: nothing is opened from it.
-TOpenRefusal OpenFailure(const std::string& path, int error) {
-    struct stat link {};
-    if (error == ENOENT && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-        return {"is a link to nothing", true};
-    if (error == ELOOP) return {"is a link in a loop", true};
-    // Opening a socket fails with ENXIO.
-    if (error == ENXIO) return NotRegular();
-    return {std::strerror(error)};
-}
-
-std::uint64_t Physical() {
-    const long pages = ::sysconf(_SC_PHYS_PAGES), size = ::sysconf(_SC_PAGESIZE);
-    return pages > 0 && size > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size) : 0;
-}
-
-// Sets the soft limit to wanted, or as near as the hard limit lets it,
-// and gives what is in force.
-std::uint64_t Limit(int resource, std::uint64_t wanted) {
-    rlimit current{};
-    if (::getrlimit(resource, &current) != 0) return wanted;
-    const rlimit raised{std::min<rlim_t>(wanted, current.rlim_max), current.rlim_max};
-    ::setrlimit(resource, &raised);
-    ::getrlimit(resource, &current);
-    return current.rlim_cur;
-}
-
-}  // namespace
-
-std::variant<TOpenedFile, TOpenRefusal> OpenRegularFile(const std::string& path) {
-    // Without O_NONBLOCK, opening a FIFO waits for a writer and some
-    // devices for their line; a regular file reads the same either way.
-    TDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.Get() < 0) return OpenFailure(path, errno);
-    struct stat info {};
-    if (::fstat(fd.Get(), &info) != 0) return TOpenRefusal{std::strerror(errno)};
-    if (S_ISDIR(info.st_mode)) return TOpenRefusal{"is a folder", true, true};
-    if (!S_ISREG(info.st_mode)) return NotRegular();
-    TOpenedFile file;
-    file.File = std::move(fd);
-    file.Size = static_cast<std::uint64_t>(info.st_size);
-    file.Counted = CountedBytes(file.Size, static_cast<std::uint64_t>(info.st_blocks) * 512);
-    file.Device = info.st_dev;
-    file.Inode = info.st_ino;
-    return file;
-}
-
-TReaderLimits::TReaderLimits(const TReaderBudget& budget, int replies) : budget_(budget), replies_(replies) {
+TReaderLimits::TReaderLimits(const TReaderBudget& budget, TNativeFile replies) : budget_(budget), replies_(replies) {
     Apply();
 }
 
@@ -84,16 +16,16 @@ void TReaderLimits::Count(const TOpenedFile& file) {
 }
 
 void TReaderLimits::Apply() {
-    if (replies_ < 0) return;
-    wanted_ = MemoryBudget(budget_, counted_, Physical());
-    memory_ = kAddressSanitizer ? wanted_ : Limit(RLIMIT_AS, wanted_);
-    // Past the soft limit SIGXCPU ends the reader.
-    const std::uint64_t seconds = Limit(RLIMIT_CPU, TimeBudget(budget_, counted_));
+    if (replies_ == kNoFile) return;
+    wanted_ = MemoryBudget(budget_, counted_, PhysicalMemory());
+    const TLimitsInForce limits = LimitReader(wanted_, TimeBudget(budget_, counted_));
+    memory_ = limits.Memory;
     std::string message;
     PutField(message, counted_);
     PutField(message, memory_);
-    PutField(message, seconds);
+    PutField(message, limits.Seconds);
     SendMessage(replies_, kBudget, message);
+    AwaitLimits();
 }
 
 }  // namespace convert

@@ -4,21 +4,11 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
-#include <sched.h>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 namespace convert {
-
-std::size_t AvailableProcessors() {
-    // The processors this process may run on, which taskset or a container
-    // may make fewer than the machine has.
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
 
 void ForEachIndex(std::size_t count, std::size_t workers, const std::function<void(std::size_t)>& work) {
     std::atomic<std::size_t> next{0};

@@ -2,27 +2,23 @@
 // in a common 3D format, and the texture bitmaps where they are missing,
 // so that spinview started in OUTPUT_DIR shows the model.
 // spinview-convert --open MODEL: the same into a folder of the user's
-// cache, kept while the model is unchanged, then shows it in spinview.
+// cache, kept while the model is unchanged, then shows it in spinview;
+// on Windows also spinview-convert MODEL started from the desktop, as a
+// drop onto the program or "Open with" starts it.
 #include <CLI/CLI.hpp>
-#include <dlfcn.h>
-#include <sys/stat.h>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sstream>
 
 #include "DesktopUi.h"
 #include "OpenCache.h"
 #include "converter/Convert.h"
 
 #include "Output.h"
+#include "ProgramSystem.h"
 #include "Reader.h"
-
-extern char** environ;
 
 namespace {
 
@@ -36,7 +32,7 @@ constexpr int kUsage = 2;
 // only on a terminal, and only once the run has taken half a second.
 class TProgressLine {
 public:
-    explicit TProgressLine(bool enabled) : enabled_(enabled && ::isatty(STDERR_FILENO)), start_(Clock::now()) {}
+    explicit TProgressLine(bool enabled) : enabled_(enabled && convert::IsTerminal(stderr)), start_(Clock::now()) {}
 
     void operator()(std::string_view stage, double fraction) {
         if (!enabled_) return;
@@ -47,16 +43,14 @@ public:
             (!newStage && now - drawn_ < std::chrono::milliseconds(100)))
             return;
         drawn_ = now;
-        if (fraction >= 0)
-            std::fprintf(stderr, "\rspinview-convert: %s %3d%%", stage_.c_str(),
-                         static_cast<int>(std::lround(fraction * 100)));
-        else
-            std::fprintf(stderr, "\rspinview-convert: %s...\033[K", stage_.c_str());
+        char percent[8];
+        std::snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(std::lround(fraction * 100)));
+        convert::WriteText(stderr, "\rspinview-convert: " + stage_ + (fraction >= 0 ? " " + std::string(percent) : "...\033[K"));
         shown_ = true;
     }
 
     void Clear() {
-        if (shown_) std::fputs("\r\033[K", stderr);
+        if (shown_) convert::WriteText(stderr, "\r\033[K");
         shown_ = false;
     }
 
@@ -66,66 +60,6 @@ private:
     std::string stage_;
     Clock::time_point start_, drawn_;
 };
-
-// The folder of this program's file; empty where that is not known.
-std::filesystem::path OwnFolder() {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : self.parent_path();
-}
-
-// The viewer beside this program, as installed and as built; else on PATH.
-std::string ViewerProgram() {
-    const std::filesystem::path beside = OwnFolder() / "spinview";
-    if (!OwnFolder().empty() && ::access(beside.c_str(), X_OK) == 0) return beside.string();
-    return "spinview";
-}
-
-// The boxes for a run without a terminal, as from a desktop entry: only
-// then, with a display to show them on, and where the module loads.
-const TDesktopUi* DesktopUi() {
-    if (::isatty(STDIN_FILENO) || ::isatty(STDERR_FILENO)) return nullptr;
-    const auto set = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value != nullptr && *value != '\0';
-    };
-    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY")) return nullptr;
-    const std::filesystem::path folder = OwnFolder();
-    if (folder.empty()) return nullptr;
-    for (const std::filesystem::path& module :
-         {folder / SPINVIEW_DESKTOP_UI_MODULE, folder / SPINVIEW_MODULE_DIR / SPINVIEW_DESKTOP_UI_MODULE}) {
-        // Never unloaded: Qt keeps its state to the end of the process.
-        if (void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-            using TEntry = const TDesktopUi* (*)();
-            if (const auto entry = reinterpret_cast<TEntry>(::dlsym(handle, "SpinviewDesktopUi"))) return entry();
-        }
-    }
-    return nullptr;
-}
-
-// Runs the viewer in folder, without a shell, until it ends. An empty
-// string when it ended normally, else how it failed, for the one error line.
-std::string RunViewer(const std::string& folder) {
-    const std::string program = ViewerProgram();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    char name[] = "spinview";
-    char* arguments[] = {name, nullptr};
-    pid_t viewer = 0;
-    const int error = ::posix_spawnp(&viewer, program.c_str(), &actions, nullptr, arguments, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) return std::string("cannot start: ") + std::strerror(error);
-
-    int status = 0;
-    while (::waitpid(viewer, &status, 0) < 0)
-        if (errno != EINTR) return std::string("cannot wait for it: ") + std::strerror(errno);
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status) == 0 ? std::string() : "exit status " + std::to_string(WEXITSTATUS(status));
-    const char* signal = ::sigabbrev_np(WTERMSIG(status));
-    return signal != nullptr ? std::string("ended by signal SIG") + signal
-                             : "ended by signal " + std::to_string(WTERMSIG(status));
-}
 
 // Runs work, on a thread of its own beside a busy box where ui is given;
 // what it throws comes out here.
@@ -156,13 +90,11 @@ std::filesystem::path OpenInCache(
     const std::string& model,
     const std::function<void(const std::string&, const std::filesystem::path&, const std::filesystem::path&)>&
         convert) {
-    struct stat status {};
-    if (::stat(model.c_str(), &status) != 0) throw convert::EConvertError(model, std::strerror(errno));
-    const std::string absolute = std::filesystem::absolute(model).lexically_normal().string();
-    const std::string name = convert::CacheEntryName(
-        absolute, static_cast<std::uintmax_t>(status.st_size),
-        static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec);
-    convert::TModelCache cache(convert::CacheRoot(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME")));
+    const convert::TFileStamp stamp = convert::FileStamp(model);
+    const std::string absolute =
+        convert::Utf8FromPath(std::filesystem::absolute(convert::PathFromUtf8(model)).lexically_normal());
+    const std::string name = convert::CacheEntryName(absolute, stamp.Size, stamp.Modified);
+    convert::TModelCache cache(convert::UserCacheRoot());
     if (std::optional<std::filesystem::path> folder = cache.Find(name)) return *folder;
     return cache.Add(name, [&](const std::filesystem::path& fresh) { convert(absolute, fresh, cache.Folder(name)); });
 }
@@ -181,6 +113,8 @@ std::optional<int> Parse(int argc, char** argv, TCommandLine& line) {
         "Converts a 3D model (OBJ, STL, PLY, OFF, glTF/GLB, COLLADA, 3DS, FBX and more) into the mesh "
         "file \"man\" that spinview shows, with its texture bitmaps \"textyr1.bmp\" and \"textyr2.bmp\".",
         "spinview-convert"};
+    // The same options on every system: "/name" is a path, never an option.
+    app.allow_windows_style_options(false);
     convert::TSettings& settings = line.Settings;
     CLI::Option* open = app.add_option(
         "--open", line.Open,
@@ -222,14 +156,19 @@ std::optional<int> Parse(int argc, char** argv, TCommandLine& line) {
         app.parse(argc, argv);
         if (line.Open.empty() && settings.Input.empty()) throw CLI::RequiredError("INPUT");
     } catch (const CLI::ParseError& error) {
-        const int status = app.exit(error);
+        // Through our writing, which shows the help's UTF-8 right on a
+        // console too.
+        std::ostringstream out, err;
+        const int status = app.exit(error, out, err);
+        convert::WriteText(stdout, out.str());
+        convert::WriteText(stderr, err.str());
         return status == 0 ? 0 : kUsage;
     }
     settings.Fit = !noFit;
     if (!up.empty()) settings.Up = convert::ParseAxis(up);
     if (!front.empty()) settings.Front = convert::ParseAxis(front);
     if (settings.Up && settings.Front && settings.Up->Index == settings.Front->Index) {
-        std::fprintf(stderr, "spinview-convert: --front %s lies along --up %s\n", front.c_str(), up.c_str());
+        convert::WriteText(stderr, "spinview-convert: --front " + front + " lies along --up " + up + "\n");
         return kUsage;
     }
     return std::nullopt;
@@ -239,35 +178,43 @@ std::optional<int> Parse(int argc, char** argv, TCommandLine& line) {
 
 int main(int argc, char** argv) {
     if (const std::optional<int> status = convert::ServeAsReader(argc, argv)) return *status;
+    convert::SetUpOutput();
+    std::vector<std::string> arguments = convert::Utf8Arguments(argc, argv);
+    // A model dropped onto the program, or opened with it, is its one argument.
+    if (arguments.size() == 2 && !arguments[1].starts_with('-') && convert::StartedFromDesktop())
+        arguments.insert(arguments.begin() + 1, "--open");
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
     TCommandLine line;
-    if (const std::optional<int> status = Parse(argc, argv, line)) return *status;
+    if (const std::optional<int> status = Parse(static_cast<int>(pointers.size()), pointers.data(), line))
+        return *status;
 
     convert::RemoveTemporaryFilesOnInterrupt();
-    const TDesktopUi* ui = line.Open.empty() ? nullptr : DesktopUi();
+    const TDesktopUi* ui = line.Open.empty() ? nullptr : convert::DesktopUi();
     TProgressLine progress(!line.Quiet);
     const auto notice = [&](const std::string& text) {
         progress.Clear();
-        if (!line.Quiet) std::fprintf(stderr, "%s\n", convert::Printable(text).c_str());
+        if (!line.Quiet) convert::WriteText(stderr, convert::Printable(text) + "\n");
     };
     // shownFolder, where given, is where the mesh file ends up.
     const auto convert = [&](const convert::TSettings& settings, const std::filesystem::path& shownFolder) {
-        const std::string name = std::filesystem::path(settings.Input).filename().string();
+        const std::string name = convert::Utf8FromPath(convert::PathFromUtf8(settings.Input).filename());
         RunBusy(ui, "Converting " + convert::Printable(name) + "...", [&] {
             convert::TSummary summary = convert::Convert(settings, std::ref(progress), notice);
-            if (!shownFolder.empty()) summary.MeshFile = (shownFolder / "man").string();
+            if (!shownFolder.empty()) summary.MeshFile = convert::Utf8FromPath(shownFolder / "man");
             progress.Clear();
-            if (!line.Quiet) std::printf("%s\n", convert::SummaryLine(summary).c_str());
+            if (!line.Quiet) convert::WriteText(stdout, convert::SummaryLine(summary) + "\n");
         });
     };
     // The one error line, also in a box where no terminal shows it.
     const auto fail = [&](const std::string& text) {
         progress.Clear();
-        std::fprintf(stderr, "%s\n", text.c_str());
+        convert::WriteText(stderr, text + "\n");
         if (ui != nullptr) ui->ShowError("spinview-convert", text.c_str());
         return kFailed;
     };
 
-    std::filesystem::path folder = line.Settings.OutputDir;
+    std::filesystem::path folder = convert::PathFromUtf8(line.Settings.OutputDir);
     const std::string& input = line.Open.empty() ? line.Settings.Input : line.Open;
     try {
         if (line.Open.empty())
@@ -277,7 +224,7 @@ int main(int argc, char** argv) {
                                                 const std::filesystem::path& final) {
                 convert::TSettings settings;
                 settings.Input = model;
-                settings.OutputDir = fresh.string();
+                settings.OutputDir = convert::Utf8FromPath(fresh);
                 convert(settings, final);
             });
     } catch (const convert::EConvertError& error) {
@@ -289,7 +236,7 @@ int main(int argc, char** argv) {
     if (line.View || !line.Open.empty()) {
         // The summary before the viewer's session, also where stdout is a file.
         std::fflush(stdout);
-        if (const std::string failure = RunViewer(folder); !failure.empty())
+        if (const std::string failure = convert::RunViewer(folder); !failure.empty())
             return fail("spinview-convert: spinview: " + failure);
     }
     return 0;

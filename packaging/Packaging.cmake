@@ -42,6 +42,9 @@ if(WIN32)
   # What a Windows user unzips: the program and the sample's files beside
   # it, since Explorer starts a program in its own folder.
   install(TARGETS spinview RUNTIME DESTINATION .)
+  if(TARGET spinview-convert)
+    install(TARGETS spinview-convert RUNTIME DESTINATION .)
+  endif()
   spinview_install_generated(make_sample ${CMAKE_BINARY_DIR}/sample .)
   configure_file(${PACKAGING_DIR}/README-windows.txt.in ${CMAKE_BINARY_DIR}/packaging/README.txt
     @ONLY NEWLINE_STYLE CRLF)

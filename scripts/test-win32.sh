@@ -11,7 +11,14 @@ cd "$SPINVIEW_ROOT"
 # The converter's libraries for MinGW-w64, built once into their cache.
 SPINVIEW_MINGW_DEPS=$("$SPINVIEW_ROOT/scripts/mingw-deps.sh")
 export SPINVIEW_MINGW_DEPS
-cmake --preset windows >/dev/null
+# The Windows converter is compared with the native one of this tree,
+# which test.sh has built before; built here when it has not.
+native=$SPINVIEW_ROOT/build/app/spinview-convert
+if [ ! -x "$native" ]; then
+    cmake --preset default >/dev/null
+    cmake --build --preset default --target spinview-convert -j "$(nproc)"
+fi
+cmake --preset windows -DSPINVIEW_CONVERTER=ON -DSPINVIEW_NATIVE_CONVERTER="$native" >/dev/null
 cmake --build --preset windows -j "$(nproc)"
 
 # imported_dlls EXE: the DLLs a program loads, in lower case, one line.
@@ -28,6 +35,11 @@ dlls=$(imported_dlls "$WIN_BUILD_DIR/app/spinview.exe")
 dlls=$(imported_dlls "$WIN_BUILD_DIR/tests/converter_libraries_tests.exe")
 [ "$dlls" = "kernel32.dll msvcrt.dll " ] || {
     echo "converter_libraries_tests.exe needs other DLLs: $dlls" >&2
+    exit 1
+}
+dlls=$(imported_dlls "$WIN_BUILD_DIR/app/spinview-convert.exe")
+[ "$dlls" = "gdi32.dll kernel32.dll msvcrt.dll ole32.dll shell32.dll user32.dll " ] || {
+    echo "spinview-convert.exe needs other DLLs: $dlls" >&2
     exit 1
 }
 

@@ -42,3 +42,41 @@ expect_sample_shown() {
     done
     fail "caption is '$title', not the sample's $triangles triangles"
 }
+
+# A model opened in the background as the desktop opens it: OPEN_PID, its
+# output in $WORK/open.log. The test defines cached_mesh, the mesh file the
+# cache holds for it.
+visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+shown() { [ -n "$(visible "$1")" ]; }
+open_ended() { ! kill -0 "$OPEN_PID" 2>/dev/null; }
+# expect_open_status -eq|-ne: the open's status, once it has ended, compared
+# so with 0.
+expect_open_status() {
+    local status=0
+    eventually open_ended || fail "the open is still running: $(cat "$WORK/open.log")"
+    wait "$OPEN_PID" || status=$?
+    [ "$status" "$1" 0 ] || fail "the open's status is $status: $(cat "$WORK/open.log")"
+}
+# view_and_close: waits for the viewer to show the cached model, closes it;
+# the open then succeeds.
+view_and_close() {
+    local main
+    eventually shown '  Triangles: ' || fail "no viewer window: $(cat "$WORK/open.log")"
+    main=$(visible '  Triangles: ')
+    [[ "$(caption "$main")" == *"  Triangles: $(face_count "$(cached_mesh)")  "* ]] ||
+        fail "the caption is '$(caption "$main")'"
+    xdotool windowfocus --sync "$main"
+    xdotool key Escape
+    expect_open_status -eq
+}
+# expect_error_box: the open of a bad model shows a box titled after the
+# converter, and no viewer before or after it is answered; the open fails.
+expect_error_box() {
+    local box
+    eventually shown '^spinview-convert$' || fail "no box: $(cat "$WORK/open.log")"
+    box=$(visible '^spinview-convert$')
+    shown '  Triangles: ' && fail "a viewer opened for a bad model"
+    close_box "$box"
+    expect_open_status -ne
+    ! shown '  Triangles: ' || fail "a viewer opened for a bad model"
+}

@@ -51,15 +51,6 @@ open() {
     xdg-open "$1" </dev/null >"$WORK/open.log" 2>&1 &
     OPEN_PID=$!
 }
-open_ended() { ! kill -0 "$OPEN_PID" 2>/dev/null; }
-expect_open_status() {
-    local status=0
-    eventually open_ended || fail "xdg-open is still running"
-    wait "$OPEN_PID" || status=$?
-    [ "$status" "$1" 0 ] || fail "xdg-open's status is $status: $(cat "$WORK/open.log")"
-}
-visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
-shown() { [ -n "$(visible "$1")" ]; }
 cached_mesh() { find "$XDG_CACHE_HOME/spinview" -name man; }
 
 # A tetrahedron.
@@ -96,18 +87,6 @@ endfacet
 endsolid tetra
 STL
 
-# view_and_close: waits for the viewer to show the cached model, closes it.
-view_and_close() {
-    local main
-    eventually shown '  Triangles: ' || fail "no viewer window: $(cat "$WORK/open.log")"
-    main=$(visible '  Triangles: ')
-    [[ "$(caption "$main")" == *"  Triangles: $(face_count "$(cached_mesh)")  "* ]] ||
-        fail "the caption is '$(caption "$main")'"
-    xdotool windowfocus --sync "$main"
-    xdotool key Escape
-    expect_open_status -eq
-}
-
 open "$WORK/tetra.stl"
 view_and_close
 [ "$(face_count "$(cached_mesh)")" = 4 ] || fail "the cached mesh has $(face_count "$(cached_mesh)") triangles"
@@ -141,10 +120,5 @@ printf 'solid broken\nfacet normal\n' >"$WORK/bad.stl"
 open "$WORK/bad.stl"
 # The line comes first, once the busy box, had it shown, is gone.
 eventually grep -q 'bad.stl: ' "$WORK/open.log" || fail "no error line: $(cat "$WORK/open.log")"
-eventually shown '^spinview-convert$' || fail "no box: $(cat "$WORK/open.log")"
-box=$(visible '^spinview-convert$')
-shown '  Triangles: ' && fail "a viewer opened for a bad model"
-close_box "$box"
-expect_open_status -ne
-shown '  Triangles: ' && fail "a viewer opened for a bad model"
+expect_error_box
 echo "PASS"
