@@ -29,9 +29,20 @@ fs::path WorkDir;
 
 fs::path ObjPath() { return WorkDir / "million.obj"; }
 
+// As the converter takes it from the reader process: welded there.
 const convert::TImport& Imported() {
     static const convert::TImport model = convert::ImportModel(ObjPath().string(), nullptr);
     return model;
+}
+
+// As our reader reads it, before any weld.
+const convert::TTriangleMesh& AsRead() {
+    static const convert::TTriangleMesh mesh = [] {
+        convert::TReaderLimits inProcess;
+        const std::string bytes = convert::ReadRegularFile(ObjPath().string(), inProcess);
+        return *convert::ReadObj(bytes).Mesh;
+    }();
+    return mesh;
 }
 
 void Convert_Import(benchmark::State& state) {
@@ -44,7 +55,8 @@ void Convert_Import(benchmark::State& state) {
 }
 BENCHMARK(Convert_Import)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-// Everything after the import, the writing of the mesh file included.
+// Everything after the import, the writing of the mesh file included; the
+// weld is the reader's, in the import.
 void Convert_OwnWork(benchmark::State& state) {
     convert::TSettings settings;
     settings.Input = ObjPath().string();
@@ -66,7 +78,7 @@ BENCHMARK(Convert_OwnWork)->Unit(benchmark::kMillisecond)->MinTime(2);
 void Convert_Weld(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        convert::TTriangleMesh mesh = Imported().Mesh;
+        convert::TTriangleMesh mesh = AsRead();
         state.ResumeTiming();
         convert::WeldByPosition(mesh);
     }
@@ -74,8 +86,7 @@ void Convert_Weld(benchmark::State& state) {
 BENCHMARK(Convert_Weld)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void Convert_Simplify(benchmark::State& state) {
-    convert::TTriangleMesh welded = Imported().Mesh;
-    convert::WeldByPosition(welded);
+    const convert::TTriangleMesh& welded = Imported().Mesh;
     for (auto _ : state) {
         state.PauseTiming();
         convert::TTriangleMesh mesh = welded;

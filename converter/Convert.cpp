@@ -146,7 +146,17 @@ TSummary PrepareMesh(TImport& model, const TSettings& settings, const TProgress&
     // Before the weld, which would join equal NaN corners and drop their
     // triangles as degenerate.
     if (!AllFinite(mesh)) throw EConvertError(settings.Input, "the model has coordinates that are not finite numbers");
-    summary.Weld = WeldByPosition(mesh);
+    if (model.Weld) {
+        // Welded as it was read; what is welded has no degenerate triangles
+        // left, unless the reader, which parsed a hostile file, says wrong.
+        summary.Weld = *model.Weld;
+        const std::size_t dropped = DropDegenerateTriangles(mesh);
+        if (dropped > 0) DropUnusedVertices(mesh);
+        summary.Weld.DegenerateDropped += dropped;
+        summary.Weld.VerticesAfter = mesh.Positions.size();
+    } else {
+        summary.Weld = WeldByPosition(mesh);
+    }
     if (mesh.Triangles.empty()) throw EConvertError(settings.Input, "the model holds only degenerate triangles");
 
     const TModelFrame frame = ModelFrame(settings.Input, model.DeclaredFrame, settings.Up, settings.Front);

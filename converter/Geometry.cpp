@@ -8,6 +8,7 @@
 #include <meshoptimizer.h>
 
 #include "Geometry.h"
+#include "Workers.h"
 
 namespace convert {
 
@@ -311,32 +312,36 @@ bool FaceFlatModelToViewer(TTriangleMesh& mesh) {
     return true;
 }
 
-std::size_t SilhouetteCells(const TTriangleMesh& mesh, TAxis direction) {
-    if (mesh.Positions.empty()) return 0;
-    const TBox box = BoundingBox(mesh);
-    const int u = (direction.Index + 1) % 3, v = (direction.Index + 2) % 3;
-    double largest = 0;
-    for (int i = 0; i < 3; ++i) largest = std::max(largest, box[1][i] - box[0][i]);
-    if (!(largest > 0)) return 0;
-    const double cell = largest / kSilhouetteCells;
-    // Cell (i, j) is covered when a triangle holds its centre; each row
-    // keeps +1 where a covered run starts and -1 past its end.
-    const int columns = static_cast<int>((box[1][u] - box[0][u]) / cell) + 1;
-    const int rows = static_cast<int>((box[1][v] - box[0][v]) / cell) + 1;
-    std::vector<int> runs(static_cast<std::size_t>(rows) * (columns + 1), 0);
-    for (const TTriangle& t : mesh.Triangles) {
+namespace {
+
+// The silhouette's grid: cell (i, j) is covered when a triangle holds its
+// centre; each row keeps +1 where a covered run starts and -1 past its end.
+struct TSilhouetteGrid {
+    TBox Box;
+    int U, V;
+    double Cell;
+    int Columns, Rows;
+};
+
+// Adds the runs of cells covered by the triangles first ... last - 1 that
+// face direction.
+void AddCoveredRuns(const TTriangleMesh& mesh, TAxis direction, const TSilhouetteGrid& grid, std::size_t first,
+                    std::size_t last, std::vector<int>& runs) {
+    const int u = grid.U, v = grid.V;
+    for (std::size_t i = first; i < last; ++i) {
+        const TTriangle& t = mesh.Triangles[i];
         const TPosition& a = mesh.Positions[t[0]];
         if (Cross(Minus(mesh.Positions[t[1]], a), Minus(mesh.Positions[t[2]], a))[direction.Index] * direction.Sign <= 0)
             continue;
         std::array<std::array<double, 2>, 3> corner;
         for (int k = 0; k < 3; ++k)
-            corner[k] = {(mesh.Positions[t[k]][u] - box[0][u]) / cell - 0.5,
-                         (mesh.Positions[t[k]][v] - box[0][v]) / cell - 0.5};
+            corner[k] = {(mesh.Positions[t[k]][u] - grid.Box[0][u]) / grid.Cell - 0.5,
+                         (mesh.Positions[t[k]][v] - grid.Box[0][v]) / grid.Cell - 0.5};
         const double low = std::min({corner[0][1], corner[1][1], corner[2][1]});
         const double high = std::max({corner[0][1], corner[1][1], corner[2][1]});
-        const int first = std::max(0, static_cast<int>(std::ceil(low)));
-        const int last = std::min(rows - 1, static_cast<int>(std::floor(high)));
-        for (int row = first; row <= last; ++row) {
+        const int firstRow = std::max(0, static_cast<int>(std::ceil(low)));
+        const int lastRow = std::min(grid.Rows - 1, static_cast<int>(std::floor(high)));
+        for (int row = firstRow; row <= lastRow; ++row) {
             // Where the row's centre line crosses the triangle's edges.
             double left = std::numeric_limits<double>::infinity(), right = -left;
             for (int k = 0; k < 3; ++k) {
@@ -353,18 +358,44 @@ std::size_t SilhouetteCells(const TTriangleMesh& mesh, TAxis direction) {
                 right = std::max(right, x);
             }
             const int from = std::max(0, static_cast<int>(std::ceil(left)));
-            const int to = std::min(columns - 1, static_cast<int>(std::floor(right)));
+            const int to = std::min(grid.Columns - 1, static_cast<int>(std::floor(right)));
             if (from > to) continue;
-            int* line = &runs[static_cast<std::size_t>(row) * (columns + 1)];
+            int* line = &runs[static_cast<std::size_t>(row) * (grid.Columns + 1)];
             ++line[from];
             --line[to + 1];
         }
     }
+}
+
+// Triangles per share of the silhouette's work on a thread of its own.
+constexpr std::size_t kSilhouetteTriangles = 1 << 16;
+
+}  // namespace
+
+std::size_t SilhouetteCells(const TTriangleMesh& mesh, TAxis direction) {
+    if (mesh.Positions.empty()) return 0;
+    TSilhouetteGrid grid{BoundingBox(mesh), (direction.Index + 1) % 3, (direction.Index + 2) % 3, 0, 0, 0};
+    double largest = 0;
+    for (int i = 0; i < 3; ++i) largest = std::max(largest, grid.Box[1][i] - grid.Box[0][i]);
+    if (!(largest > 0)) return 0;
+    grid.Cell = largest / kSilhouetteCells;
+    grid.Columns = static_cast<int>((grid.Box[1][grid.U] - grid.Box[0][grid.U]) / grid.Cell) + 1;
+    grid.Rows = static_cast<int>((grid.Box[1][grid.V] - grid.Box[0][grid.V]) / grid.Cell) + 1;
+    // Consecutive runs of triangles side by side, each into runs of its
+    // own; the sums of integers come out the same for any number of them.
+    const std::size_t count = mesh.Triangles.size();
+    const std::size_t shares = std::clamp<std::size_t>(AvailableProcessors(), 1, count / kSilhouetteTriangles + 1);
+    const std::size_t cellRuns = static_cast<std::size_t>(grid.Rows) * (grid.Columns + 1);
+    std::vector<std::vector<int>> runs(shares, std::vector<int>(cellRuns, 0));
+    ForEachIndex(shares, shares, [&](std::size_t share) {
+        AddCoveredRuns(mesh, direction, grid, count * share / shares, count * (share + 1) / shares, runs[share]);
+    });
     std::size_t covered = 0;
-    for (int row = 0; row < rows; ++row) {
+    for (int row = 0; row < grid.Rows; ++row) {
         int depth = 0;
-        for (int column = 0; column < columns; ++column) {
-            depth += runs[static_cast<std::size_t>(row) * (columns + 1) + column];
+        for (int column = 0; column < grid.Columns; ++column) {
+            for (const std::vector<int>& share : runs)
+                depth += share[static_cast<std::size_t>(row) * (grid.Columns + 1) + column];
             if (depth > 0) ++covered;
         }
     }

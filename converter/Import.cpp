@@ -295,11 +295,17 @@ void CheckInputFile(const std::string& path, TReaderLimits& limits) {
     limits.Count(file);
 }
 
-std::string ReadRegularFile(const std::string& path, TReaderLimits& limits) {
+namespace {
+
+TOpenedFile OpenCounted(const std::string& path, TReaderLimits& limits) {
     std::variant<TOpenedFile, TOpenRefusal> opened = OpenRegularFile(path);
     if (const TOpenRefusal* refusal = std::get_if<TOpenRefusal>(&opened)) throw EConvertError(path, refusal->Reason);
-    const TOpenedFile& file = std::get<TOpenedFile>(opened);
+    TOpenedFile& file = std::get<TOpenedFile>(opened);
     limits.Count(file);
+    return std::move(file);
+}
+
+std::string ReadWhole(const std::string& path, const TOpenedFile& file) {
     // At most the size it had when opened, should it grow meanwhile.
     std::string bytes(static_cast<std::size_t>(file.Size), '\0');
     const std::optional<std::size_t> read = ReadUpTo(file.File.Get(), bytes.data(), bytes.size());
@@ -308,11 +314,21 @@ std::string ReadRegularFile(const std::string& path, TReaderLimits& limits) {
     return bytes;
 }
 
+}  // namespace
+
+std::string ReadRegularFile(const std::string& path, TReaderLimits& limits) {
+    return ReadWhole(path, OpenCounted(path, limits));
+}
+
 std::optional<TImport> ReadOwnFormat(const std::string& path, TReaderLimits& limits, const TProgress& progress) {
     const TOwnReader reader = OwnReaderFor(path);
     if (!reader) return std::nullopt;
     if (progress) progress("reading", -1);
-    const std::string bytes = ReadRegularFile(path, limits);
+    const TOpenedFile file = OpenCounted(path, limits);
+    // Mapped, the file's bytes cost no copy into fresh memory.
+    const TMappedFile mapped(file);
+    const std::string read = mapped ? std::string() : ReadWhole(path, file);
+    const std::string_view bytes = mapped ? mapped.Bytes() : read;
     TOwnReading reading;
     try {
         reading = reader(bytes, AvailableProcessors());
@@ -330,7 +346,7 @@ std::optional<TImport> ReadOwnFormat(const std::string& path, TReaderLimits& lim
         if (const TOpenRefusal* refusal = std::get_if<TOpenRefusal>(&opened); refusal && refusal->Refused)
             throw EConvertError(path, RefusedNamedFile(named, *refusal));
     }
-    return TImport{std::move(*reading.Mesh), std::nullopt};
+    return TImport{std::move(*reading.Mesh), std::nullopt, std::nullopt};
 }
 
 TImport ReadModel(const std::string& path, TReaderLimits& limits, const TProgress& progress) {

@@ -22,6 +22,9 @@ struct TImport {
     TTriangleMesh Mesh;
     // The orientation the file's own metadata gives, if it gives one.
     std::optional<TFrame> DeclaredFrame;
+    // How the reader welded the mesh, where it did: the weld of a file
+    // that repeats its corners (STL) shrinks what it sends several times.
+    std::optional<TWeldReport> Weld;
 };
 
 // Reads a model through assimp, in a reader process within budgets that

@@ -16,6 +16,7 @@
 #include "ReaderChannel.h"
 #include "ReaderSystem.h"
 #include "Texture.h"
+#include "Weld.h"
 
 namespace convert {
 
@@ -33,7 +34,8 @@ std::string Mebibytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) 
 
 // The model: counts of vertices and triangles, then the declared frame
 // (whether there is one, the up axis and sign, the front axis and sign),
-// then the positions and the corners.
+// then the weld (whether it was done, the vertices before it and the
+// triangles it dropped), then the positions and the corners.
 void SendModel(TNativeFile fd, const TImport& model) {
     std::string fields;
     PutField<std::uint64_t>(fields, model.Mesh.Positions.size());
@@ -42,10 +44,22 @@ void SendModel(TNativeFile fd, const TImport& model) {
     for (const std::int32_t value : {frame ? 1 : 0, frame ? frame->Up.Index : 0, frame ? frame->Up.Sign : 0,
                                      frame ? frame->Front.Index : 0, frame ? frame->Front.Sign : 0})
         PutField(fields, value);
+    const std::optional<TWeldReport>& weld = model.Weld;
+    for (const std::uint64_t value : {std::uint64_t{weld ? 1u : 0u}, std::uint64_t{weld ? weld->VerticesBefore : 0},
+                                      std::uint64_t{weld ? weld->DegenerateDropped : 0}})
+        PutField(fields, value);
     const auto bytes = [](const auto& items) {
         return std::string_view(reinterpret_cast<const char*>(items.data()), items.size() * sizeof items[0]);
     };
     SendMessage(fd, kModel, fields, bytes(model.Mesh.Positions), bytes(model.Mesh.Triangles));
+}
+
+// The model welded, where its coordinates are all finite: equal NaN
+// corners would be joined and their triangles dropped, and the converter
+// refuses such a model as it comes.
+TImport Welded(TImport model) {
+    if (AllFinite(model.Mesh)) model.Weld = WeldByPosition(model.Mesh);
+    return model;
 }
 
 void SendTexture(TNativeFile fd, const TTexturePixels& texture) {
@@ -74,11 +88,11 @@ int Serve(const TReaderRequest& request) {
         if (request.Kind == kReadTexture) {
             SendTexture(replies, ReadTexture(request.Path, limits));
         } else {
-            SendModel(replies, ReadModel(request.Path, limits, [replies](std::string_view, double fraction) {
+            SendModel(replies, Welded(ReadModel(request.Path, limits, [replies](std::string_view, double fraction) {
                 std::string message;
                 PutField(message, static_cast<float>(fraction));
                 SendMessage(replies, kProgress, message);
-            }));
+            })));
         }
     } catch (const EConvertError& error) {
         SendMessage(replies, kError, std::string_view(error.what()).substr(0, kMaxErrorLength));
@@ -201,12 +215,15 @@ TImport ImportModel(const std::string& path, const TProgress& progress, const TR
     // like any input before they size an allocation or index an array.
     std::uint64_t counts[2] = {};
     std::int32_t frame[5] = {};
-    if (length < sizeof counts + sizeof frame) reader.Malformed();
+    std::uint64_t weld[3] = {};
+    if (length < sizeof counts + sizeof frame + sizeof weld) reader.Malformed();
     reader.ReadResult(counts, sizeof counts);
     reader.ReadResult(frame, sizeof frame);
+    reader.ReadResult(weld, sizeof weld);
     const auto [vertices, triangles] = counts;
     if (vertices > kMaxImportedVertices || triangles > kMaxImportedTriangles ||
-        length != sizeof counts + sizeof frame + vertices * sizeof(TPosition) + triangles * sizeof(TTriangle))
+        length != sizeof counts + sizeof frame + sizeof weld + vertices * sizeof(TPosition) +
+                      triangles * sizeof(TTriangle))
         reader.Malformed();
     TImport model;
     model.Mesh.Positions.resize(vertices);
@@ -222,6 +239,11 @@ TImport ImportModel(const std::string& path, const TProgress& progress, const TR
         };
         if (!valid(frame[1], frame[2]) || !valid(frame[3], frame[4]) || frame[1] == frame[3]) reader.Malformed();
         model.DeclaredFrame = TFrame{{frame[1], frame[2]}, {frame[3], frame[4]}};
+    }
+    if (weld[0]) {
+        if (weld[0] != 1 || weld[1] < vertices || weld[1] > kMaxImportedVertices || weld[2] > kMaxImportedTriangles)
+            reader.Malformed();
+        model.Weld = TWeldReport{weld[1], vertices, weld[2]};
     }
     return model;
 }

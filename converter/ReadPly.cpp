@@ -3,6 +3,7 @@
 // read past. The vertices are shared, as in assimp's mesh of the file.
 #include <bit>
 #include <charconv>
+#include <cstring>
 
 #include "OwnReaders.h"
 
@@ -183,11 +184,7 @@ public:
         if (format_ == TFormat::Ascii) return NextWord(type, value);
         const std::size_t size = SizeOf(type);
         if (data_.size() - at_ < size) return false;
-        std::uint64_t bits = 0;
-        for (std::size_t i = 0; i < size; ++i) {
-            const std::size_t byte = format_ == TFormat::LittleEndian ? size - 1 - i : i;
-            bits = bits << 8 | static_cast<unsigned char>(data_[at_ + byte]);
-        }
+        const std::uint64_t bits = Bits(data_.data() + at_, size);
         at_ += size;
         switch (type) {
             case TType::Int8: value = static_cast<std::int8_t>(bits); break;
@@ -206,6 +203,30 @@ public:
     std::size_t Left() const { return format_ == TFormat::Ascii ? (data_.size() - at_ + 1) / 2 : data_.size() - at_; }
 
 private:
+    // A value's bytes as an unsigned number, in the file's byte order: one
+    // load, turned where the machine's order is the other.
+    std::uint64_t Bits(const char* at, std::size_t size) const {
+        const bool turned = (format_ == TFormat::LittleEndian) != (std::endian::native == std::endian::little);
+        switch (size) {
+            case 1: return static_cast<unsigned char>(*at);
+            case 2: {
+                std::uint16_t bits;
+                std::memcpy(&bits, at, sizeof bits);
+                return turned ? __builtin_bswap16(bits) : bits;
+            }
+            case 4: {
+                std::uint32_t bits;
+                std::memcpy(&bits, at, sizeof bits);
+                return turned ? __builtin_bswap32(bits) : bits;
+            }
+            default: {
+                std::uint64_t bits;
+                std::memcpy(&bits, at, sizeof bits);
+                return turned ? __builtin_bswap64(bits) : bits;
+            }
+        }
+    }
+
     static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
     bool NextWord(TType type, double& value) {
@@ -262,6 +283,12 @@ std::optional<std::string> ReadElement(TValues& values, const TElement& element,
         CheckCaps(element.Count, 0);
         mesh.Positions.reserve(element.Count);
     }
+    // Growing by doubling would copy the lists several times over; the
+    // count is bounded by the bytes left, checked above.
+    if (isFace) {
+        faces.Sizes.reserve(element.Count);
+        faces.Corners.reserve(3 * element.Count);
+    }
     for (std::uint64_t i = 0; i < element.Count; ++i) {
         TPosition position{};
         for (std::size_t p = 0; p < element.Properties.size(); ++p) {
@@ -315,7 +342,17 @@ TOwnReading ReadPly(TBytes file, std::size_t) {
                                                                e == layout.Face, mesh, faces))
             return TOwnReading::Refuse(*why);
 
+    static_assert(sizeof(TTriangle) == 3 * sizeof(std::uint32_t));
+    // Faces of three corners each stay as they are, none turned, as the
+    // splitter would leave them.
+    if (!faces.HasPolygons && !faces.Sizes.empty() && faces.Corners.size() == 3 * faces.Sizes.size()) {
+        CheckCaps(mesh.Positions.size(), faces.Sizes.size());
+        mesh.Triangles.resize(faces.Sizes.size());
+        std::memcpy(mesh.Triangles.data(), faces.Corners.data(), faces.Corners.size() * sizeof faces.Corners[0]);
+        return {std::move(mesh), {}, {}};
+    }
     TFaceSplitter splitter(mesh.Positions, faces.HasPolygons);
+    mesh.Triangles.reserve(faces.Sizes.size());
     std::size_t at = 0;
     for (const std::uint32_t size : faces.Sizes) {
         if (!splitter.Add(std::span(faces.Corners).subspan(at, size), mesh.Triangles))

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -45,6 +46,24 @@ bool NameExists(const std::string& path);
 std::FILE* OpenStream(TOpenedFile& file);
 bool SeekStream(std::FILE* stream, std::int64_t offset, int whence);
 std::uint64_t StreamPosition(std::FILE* stream);
+
+// A regular file's bytes mapped into memory, unmapped with their owner:
+// pages the system holds already are not copied. Empty where the system
+// would not map the file. A file cut short while it is mapped ends the
+// reader (SIGBUS, an in-page error), which its caller reports.
+class TMappedFile {
+public:
+    explicit TMappedFile(const TOpenedFile& file);
+    TMappedFile(const TMappedFile&) = delete;
+    TMappedFile& operator=(const TMappedFile&) = delete;
+    ~TMappedFile();
+    std::string_view Bytes() const { return {data_, size_}; }
+    explicit operator bool() const { return data_ != nullptr; }
+
+private:
+    const char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
 
 // The reader's own limits, raised as it opens files: each file counts
 // once, however often it is opened, and the caller is told the new budget

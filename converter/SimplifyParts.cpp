@@ -22,22 +22,28 @@ namespace convert {
 namespace {
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+// Fewer triangles than this are not worth another thread.
+constexpr std::size_t kSerialTriangles = 1 << 16;
 
 struct TCentre {
     std::array<float, 3> At;
     std::uint32_t Triangle;
 };
 
-std::vector<TCentre> Centres(const TTriangleMesh& mesh) {
+std::vector<TCentre> Centres(const TTriangleMesh& mesh, std::size_t workers) {
     std::vector<TCentre> centres(mesh.Triangles.size());
-    for (std::size_t t = 0; t < centres.size(); ++t) {
-        const TTriangle& triangle = mesh.Triangles[t];
-        for (int i = 0; i < 3; ++i)
-            centres[t].At[i] = static_cast<float>((double{mesh.Positions[triangle[0]][i]} +
-                                                   mesh.Positions[triangle[1]][i] + mesh.Positions[triangle[2]][i]) /
-                                                  3);
-        centres[t].Triangle = static_cast<std::uint32_t>(t);
-    }
+    const std::size_t shares = std::clamp<std::size_t>(workers, 1, centres.size() / kSerialTriangles + 1);
+    ForEachIndex(shares, shares, [&](std::size_t share) {
+        for (std::size_t t = centres.size() * share / shares; t < centres.size() * (share + 1) / shares; ++t) {
+            const TTriangle& triangle = mesh.Triangles[t];
+            for (int i = 0; i < 3; ++i)
+                centres[t].At[i] = static_cast<float>((double{mesh.Positions[triangle[0]][i]} +
+                                                       mesh.Positions[triangle[1]][i] +
+                                                       mesh.Positions[triangle[2]][i]) /
+                                                      3);
+            centres[t].Triangle = static_cast<std::uint32_t>(t);
+        }
+    });
     return centres;
 }
 
@@ -57,8 +63,10 @@ int LongestSide(std::span<const TCentre> centres) {
 // Gives the triangles of centres the parts first ... first + parts - 1:
 // each cut goes across the longest side of their box, with as many
 // triangles on either side as parts. Ties go by the triangle's number, so
-// the parts depend on nothing but the mesh.
-void Split(std::span<TCentre> centres, std::uint32_t first, std::size_t parts, std::vector<std::uint32_t>& partOf) {
+// the parts depend on nothing but the mesh; the two sides of a cut are
+// split side by side, each in a range of its own.
+void Split(std::span<TCentre> centres, std::uint32_t first, std::size_t parts, std::vector<std::uint32_t>& partOf,
+           std::size_t workers) {
     if (parts == 1 || centres.empty()) {
         for (const TCentre& centre : centres) partOf[centre.Triangle] = first;
         return;
@@ -70,14 +78,21 @@ void Split(std::span<TCentre> centres, std::uint32_t first, std::size_t parts, s
                      [side](const TCentre& a, const TCentre& b) {
                          return std::tie(a.At[side], a.Triangle) < std::tie(b.At[side], b.Triangle);
                      });
-    Split(centres.first(cut), first, before, partOf);
-    Split(centres.subspan(cut), first + static_cast<std::uint32_t>(before), parts - before, partOf);
+    const std::size_t beforeWorkers = std::max<std::size_t>(workers / 2, 1);
+    const bool apart = workers > 1 && centres.size() > kSerialTriangles;
+    ForEachIndex(2, apart ? 2 : 1, [&](std::size_t half) {
+        if (half == 0)
+            Split(centres.first(cut), first, before, partOf, beforeWorkers);
+        else
+            Split(centres.subspan(cut), first + static_cast<std::uint32_t>(before), parts - before, partOf,
+                  std::max<std::size_t>(workers - beforeWorkers, 1));
+    });
 }
 
-std::vector<std::uint32_t> Partition(const TTriangleMesh& mesh, std::size_t parts) {
-    std::vector<TCentre> centres = Centres(mesh);
+std::vector<std::uint32_t> Partition(const TTriangleMesh& mesh, std::size_t parts, std::size_t workers) {
+    std::vector<TCentre> centres = Centres(mesh, workers);
     std::vector<std::uint32_t> partOf(mesh.Triangles.size());
-    Split(centres, 0, parts, partOf);
+    Split(centres, 0, parts, partOf, workers);
     return partOf;
 }
 
@@ -124,7 +139,7 @@ TPartResult SimplifyInner(const TTriangleMesh& mesh, std::span<const std::uint32
 }  // namespace
 
 double SimplifyInParts(TTriangleMesh& mesh, std::size_t parts, double share, std::size_t workers) {
-    const std::vector<std::uint32_t> partOf = Partition(mesh, parts);
+    const std::vector<std::uint32_t> partOf = Partition(mesh, parts, workers);
     std::vector<std::uint32_t> lastPart(mesh.Positions.size(), 0);
     for (std::size_t t = 0; t < mesh.Triangles.size(); ++t)
         for (const std::uint32_t vertex : mesh.Triangles[t]) lastPart[vertex] = std::max(lastPart[vertex], partOf[t]);

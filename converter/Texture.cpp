@@ -3,9 +3,11 @@
 // same bitmap on every system and processor: the decoding is in integers
 // (its SSE2 and NEON paths give the portable path's bits), the scaling in
 // floating point rounded alike everywhere.
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -28,6 +30,11 @@
 #define STBI_NO_STDIO
 // Beyond this a side is a corrupt header: no picture is that wide.
 #define STBI_MAX_DIMENSIONS (1 << 16)
+// Zeroed: a JPEG whose scan names a Huffman table the file never defines
+// would otherwise decode with an earlier allocation's bytes as its codes.
+#define STBI_MALLOC(size) std::calloc(1, size)
+#define STBI_REALLOC(pointer, size) std::realloc(pointer, size)
+#define STBI_FREE(pointer) std::free(pointer)
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_RESIZE_STATIC

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 
 #include "DesktopUi.h"
 #include "OpenCache.h"
@@ -155,7 +156,12 @@ std::optional<int> Parse(int argc, char** argv, TCommandLine& line) {
         app.parse(argc, argv);
         if (line.Open.empty() && settings.Input.empty()) throw CLI::RequiredError("INPUT");
     } catch (const CLI::ParseError& error) {
-        const int status = app.exit(error);
+        // Through our writing, which shows the help's UTF-8 right on a
+        // console too.
+        std::ostringstream out, err;
+        const int status = app.exit(error, out, err);
+        convert::WriteText(stdout, out.str());
+        convert::WriteText(stderr, err.str());
         return status == 0 ? 0 : kUsage;
     }
     settings.Fit = !noFit;

@@ -13,9 +13,11 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "Import.h"
 #include "Output.h"
+#include "OwnReaders.h"
 #include "Prepare.h"
 #include "Simplify.h"
 #include "Texture.h"
@@ -278,6 +280,38 @@ TEST(Import, PlacesEveryInstanceAndKeepsMirroredOnesFacingTheirWay) {
     EXPECT_EQ(lowest, 0.0f);
     EXPECT_EQ(highest, 5.0f);
     EXPECT_FALSE(imported.DeclaredFrame.has_value());
+}
+
+// The reader welds what it sends: the converter gets the mesh and the
+// report its own weld would give, -0 joined to 0 and the degenerate facet
+// and its lone vertex dropped.
+TEST(Import, SendsTheMeshWeldedAsTheConverterWouldWeldIt) {
+    const std::string stl = "solid s\n"
+                            "facet normal 0 0 1 outer loop vertex -0 0 0 vertex 1 0 0 vertex 0 1 0 endloop endfacet\n"
+                            "facet normal 0 0 1 outer loop vertex 1 0 0 vertex 1 1 0 vertex 0 1 0 endloop endfacet\n"
+                            "facet normal 0 0 1 outer loop vertex 0 0 0 vertex 0 0 0 vertex 1 1 1 endloop endfacet\n"
+                            "endsolid s\n";
+    TempFolder folder;
+    TImport imported = ImportModel(folder.Write("square.stl", stl).string(), nullptr);
+    ASSERT_TRUE(imported.Weld.has_value());
+    TTriangleMesh local = *ReadStl(stl).Mesh;
+    const TWeldReport expected = WeldByPosition(local);
+    EXPECT_EQ(std::make_tuple(imported.Weld->VerticesBefore, imported.Weld->VerticesAfter,
+                              imported.Weld->DegenerateDropped),
+              std::make_tuple(std::size_t{9}, std::size_t{4}, std::size_t{1}));
+    EXPECT_EQ(std::make_tuple(expected.VerticesBefore, expected.VerticesAfter, expected.DegenerateDropped),
+              std::make_tuple(std::size_t{9}, std::size_t{4}, std::size_t{1}));
+    EXPECT_EQ(imported.Mesh.Triangles, local.Triangles);
+    ASSERT_EQ(imported.Mesh.Positions.size(), local.Positions.size());
+    EXPECT_EQ(std::memcmp(imported.Mesh.Positions.data(), local.Positions.data(),
+                          local.Positions.size() * sizeof(TPosition)),
+              0);
+
+    TSettings settings;
+    settings.Input = "square.stl";
+    const TSummary summary = PrepareMesh(imported, settings, nullptr, [](const std::string&) {});
+    EXPECT_EQ(std::make_tuple(summary.Weld.VerticesBefore, summary.Weld.VerticesAfter, summary.Weld.DegenerateDropped),
+              std::make_tuple(std::size_t{9}, std::size_t{4}, std::size_t{1}));
 }
 
 // ---------------------------------------------------------------------------

@@ -282,6 +282,11 @@ const TSmallCase kSmallCases[] = {
     {"ply_ascii_quad_then_triangle", ReadPly, kPlyHeader + kPlySquare + "4 0 1 2 3\n3 0 2 3\n",
      {{0, 1, 2}, {0, 2, 3}, {3, 0, 2}}},
     {"ply_ascii_triangles_kept", ReadPly, kPlyHeader + kPlySquare + "3 0 1 2\n3 0 2 3\n", {{0, 1, 2}, {0, 2, 3}}},
+    {"ply_line_among_triangles_left_out", ReadPly, kPlyHeader + kPlySquare + "2 0 1\n3 0 2 3\n", {{0, 2, 3}}},
+    {"ply_without_faces", ReadPly,
+     "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\nproperty float z\n"
+     "element face 0\nproperty list uchar int vertex_indices\nend_header\n" + kPlySquare,
+     {}},
     {"ply_binary_big_endian", ReadPly,
      "ply\nformat binary_big_endian 1.0\nelement vertex 3\nproperty uchar x\nproperty short y\nproperty double z\n"
      "element face 1\nproperty list uchar uint vertex_index\nend_header\n" +

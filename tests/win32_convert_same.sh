@@ -38,3 +38,6 @@ same images "$MODELS/OBJ/box.obj" --texture1 "$MODELS/OBJ/SpiderTex.jpg" --textu
 # A name outside every ANSI code page, in and out.
 cp "$MODELS/OBJ/box.obj" "$WORK/модель 模型.obj"
 same unicode "модель 模型.obj"
+# The options and their help, which names a menu command in Cyrillic.
+[ "$(windows --help)" -eq 0 ] && [ "$(native --help)" -eq 0 ] && cmp -s "$WORK/out" "$WORK/out.native" ||
+    fail "--help differs: $(cat "$WORK/out")"

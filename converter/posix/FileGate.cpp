@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,6 +71,21 @@ std::variant<TOpenedFile, TOpenRefusal> OpenRegularFile(const std::string& path)
 }
 
 std::size_t NameStart(const std::string& path) { return path.find_last_of('/') + 1; }
+
+TMappedFile::TMappedFile(const TOpenedFile& file) {
+    if (file.Size == 0 || file.Size > SIZE_MAX) return;
+    // Read ahead at once: touched page by page, the mapping would fault
+    // once for each.
+    void* data = ::mmap(nullptr, static_cast<std::size_t>(file.Size), PROT_READ, MAP_PRIVATE | MAP_POPULATE,
+                        static_cast<int>(file.File.Get()), 0);
+    if (data == MAP_FAILED) return;
+    data_ = static_cast<const char*>(data);
+    size_ = static_cast<std::size_t>(file.Size);
+}
+
+TMappedFile::~TMappedFile() {
+    if (data_) ::munmap(const_cast<char*>(data_), size_);
+}
 
 bool NameExists(const std::string& path) {
     struct stat info {};

@@ -94,6 +94,16 @@ std::string SystemError(DWORD error) {
     return words.empty() ? "system error " + std::to_string(error) : words;
 }
 
+std::wstring OwnProgram() {
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+        if (length == 0) return {};
+        if (length < name.size()) return name.substr(0, length);
+        name.resize(name.size() * 2);
+    }
+}
+
 bool IsException(DWORD status) { return status >= 0xC0000000; }
 
 std::string ExceptionText(DWORD status) {

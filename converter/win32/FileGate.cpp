@@ -1,5 +1,6 @@
 // The reader's gate and limits on Windows: handles checked after they are
 // opened, and limits its caller sets on the reader's job.
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <io.h>
@@ -53,6 +54,22 @@ std::variant<TOpenedFile, TOpenRefusal> OpenRegularFile(const std::string& path)
     opened.Device = info.dwVolumeSerialNumber;
     opened.Inode = std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
     return opened;
+}
+
+TMappedFile::TMappedFile(const TOpenedFile& file) {
+    if (file.Size == 0 || file.Size > SIZE_MAX) return;
+    // The view keeps the mapping, whose own handle can go at once.
+    const TDescriptor mapping(
+        FromHandle(::CreateFileMappingW(ToHandle(file.File.Get()), nullptr, PAGE_READONLY, 0, 0, nullptr)));
+    if (mapping.Get() == kNoFile) return;
+    const void* data = ::MapViewOfFile(ToHandle(mapping.Get()), FILE_MAP_READ, 0, 0, static_cast<SIZE_T>(file.Size));
+    if (data == nullptr) return;
+    data_ = static_cast<const char*>(data);
+    size_ = static_cast<std::size_t>(file.Size);
+}
+
+TMappedFile::~TMappedFile() {
+    if (data_) ::UnmapViewOfFile(data_);
 }
 
 // Both separators name folders on Windows.

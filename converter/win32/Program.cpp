@@ -20,17 +20,6 @@ HANDLE Console(std::FILE* stream) {
     return handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) ? handle : nullptr;
 }
 
-// This program's folder.
-std::filesystem::path OwnFolder() {
-    std::wstring name(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
-        if (length == 0) return {};
-        if (length < name.size()) return std::filesystem::path(name.substr(0, length)).parent_path();
-        name.resize(name.size() * 2);
-    }
-}
-
 // Windows counts file times in 100 nanoseconds from 1601; ours count
 // nanoseconds from 1970.
 std::int64_t UnixNanoseconds(const FILETIME& time) {
@@ -86,7 +75,8 @@ TFileStamp FileStamp(const std::string& path) {
 }
 
 std::string RunViewer(const std::filesystem::path& folder) {
-    const std::wstring program = (OwnFolder() / L"spinview.exe").wstring();
+    // The viewer beside this program, as the ZIP and the build have them.
+    const std::wstring program = (std::filesystem::path(OwnProgram()).parent_path() / L"spinview.exe").wstring();
     std::wstring line = L"\"" + program + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

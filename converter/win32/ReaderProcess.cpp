@@ -22,17 +22,6 @@ namespace {
 // A handle as the owner of open files keeps it.
 TDescriptor Own(HANDLE handle) { return TDescriptor(FromHandle(handle)); }
 
-// This program's own file.
-std::wstring OwnProgram() {
-    std::wstring name(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
-        if (length == 0) return {};
-        if (length < name.size()) return name.substr(0, length);
-        name.resize(name.size() * 2);
-    }
-}
-
 // One pipe: this end overlapped; the reader's inheritable, for its
 // standard input (outbound) or output. One instance, made first by us and
 // taken at once by our own other end, local clients only: nobody else

@@ -20,6 +20,9 @@ inline std::string LastError() { return SystemError(::GetLastError()); }
 bool IsException(DWORD status);
 std::string ExceptionText(DWORD status);
 
+// This program's own file; empty where that is not known.
+std::wstring OwnProgram();
+
 // A handle as the owner of open files keeps it, and back.
 inline TNativeFile FromHandle(HANDLE handle) {
     return handle == nullptr || handle == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<TNativeFile>(handle);
