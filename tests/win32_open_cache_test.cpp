@@ -14,7 +14,9 @@ namespace {
 
 class Win32OpenCache : public testing::Test {
 protected:
-    Win32OpenCache() : root_(fs::temp_directory_path() / u8"spinview-кэш" / "spinview") { fs::remove_all(root_.parent_path()); }
+    Win32OpenCache() : root_(fs::temp_directory_path() / u8"spinview-кэш" / "spinview") {
+        fs::remove_all(root_.parent_path());
+    }
     ~Win32OpenCache() override { fs::remove_all(root_.parent_path()); }
 
     // Whether another handle on the lock file would have to wait.
@@ -48,7 +50,8 @@ TEST_F(Win32OpenCache, HoldsALockWhileItLives) {
 TEST_F(Win32OpenCache, FindsWhatItAddedUnderAWideName) {
     TModelCache cache(root_);
     EXPECT_FALSE(cache.Find("00000000000000aa"));
-    const fs::path folder = cache.Add("00000000000000aa", [](const fs::path& fresh) { std::ofstream(fresh / "man") << "0\n0\n"; });
+    const auto fill = [](const fs::path& fresh) { std::ofstream(fresh / "man") << "0\n0\n"; };
+    const fs::path folder = cache.Add("00000000000000aa", fill);
     EXPECT_EQ(folder, root_ / "00000000000000aa");
     EXPECT_EQ(cache.Find("00000000000000aa"), folder);
     EXPECT_TRUE(fs::is_regular_file(folder / "man"));

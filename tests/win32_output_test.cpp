@@ -17,22 +17,28 @@ namespace {
 class Win32Output : public testing::Test {
 protected:
     // A Cyrillic name, which only the wide functions keep.
-    Win32Output()
-        : folder_(std::filesystem::temp_directory_path() / (u8"spinview-выход-" + std::u8string(
-                      reinterpret_cast<const char8_t*>(testing::UnitTest::GetInstance()->current_test_info()->name())))) {
+    Win32Output() : folder_(std::filesystem::temp_directory_path() / (u8"spinview-выход-" + TestName())) {
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
     }
     ~Win32Output() override { std::filesystem::remove_all(folder_); }
 
-    void Write(const char* name, const std::string& text) const { std::ofstream(folder_ / name, std::ios::binary) << text; }
+    static std::u8string TestName() {
+        const char* name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        return reinterpret_cast<const char8_t*>(name);
+    }
+
+    void Write(const char* name, const std::string& text) const {
+        std::ofstream(folder_ / name, std::ios::binary) << text;
+    }
     std::string Read(const char* name) const {
         std::ifstream file(folder_ / name, std::ios::binary);
         return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     }
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : std::filesystem::directory_iterator(folder_))
+            names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }

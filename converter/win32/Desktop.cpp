@@ -23,8 +23,9 @@ HWND ShowBusyBox(const char* title, const char* text) {
     if (box == nullptr) return nullptr;
     RECT client{};
     ::GetClientRect(box, &client);
-    const HWND label = ::CreateWindowExW(0, L"STATIC", platform::Widen(text).c_str(), WS_CHILD | WS_VISIBLE | SS_CENTER,
-                                         10, (client.bottom - 20) / 2, client.right - 20, 20, box, nullptr, nullptr, nullptr);
+    const HWND label =
+        ::CreateWindowExW(0, L"STATIC", platform::Widen(text).c_str(), WS_CHILD | WS_VISIBLE | SS_CENTER, 10,
+                          (client.bottom - 20) / 2, client.right - 20, 20, box, nullptr, nullptr, nullptr);
     ::SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
     ::ShowWindow(box, SW_SHOWNORMAL);
     ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));

@@ -53,9 +53,9 @@ void MakePrivateFolder(const fs::path& root) {
 }
 
 TDescriptor LockFile(const fs::path& lock) {
-    TDescriptor file(FromHandle(::CreateFileW(lock.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                                              nullptr)));
+    TDescriptor file(FromHandle(::CreateFileW(lock.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)));
     if (file.Get() == kNoFile) Fail(lock, "cannot open the cache's lock");
     OVERLAPPED start{};
     if (!::LockFileEx(ToHandle(file.Get()), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &start))

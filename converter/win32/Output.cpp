@@ -51,7 +51,8 @@ bool IsFolder(const std::filesystem::path& path) {
 
 // The same words as on POSIX for a folder in the way.
 [[noreturn]] void Fail(const std::filesystem::path& target, DWORD error) {
-    throw EConvertError(PathText(target), "cannot replace: " + (IsFolder(target) ? "Is a directory" : SystemError(error)));
+    const std::string why = IsFolder(target) ? "Is a directory" : SystemError(error);
+    throw EConvertError(PathText(target), "cannot replace: " + why);
 }
 
 // A new file with a name of its own beside target; deleting it needs no
