@@ -78,7 +78,7 @@ public:
     std::string Undo() {
         std::string left;
         for (auto step = done_.rbegin(); step != done_.rend(); ++step)
-            if (!PutBack(*step)) left += " " + PathText(step->Target.filename());
+            if (!PutBack(*step)) left += " " + Utf8FromPath(step->Target.filename());
         done_.clear();
         return left;
     }
@@ -104,7 +104,7 @@ void Interrupted(int interrupt) {
 void WriteFilesAtomically(const std::filesystem::path& folder, const std::vector<TOutputFile>& files) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error) throw EConvertError(PathText(folder), "cannot create the folder: " + error.message());
+    if (error) throw EConvertError(Utf8FromPath(folder), "cannot create the folder: " + error.message());
 
     TTemporaries temporaries;
     for (const TOutputFile& file : files) temporaries.Write(folder / file.Name, file.Bytes);

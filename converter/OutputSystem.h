@@ -7,16 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "Utf8Path.h"
+
 namespace convert {
 
 // The temporary files that can exist at once, one an output.
 inline constexpr std::size_t kMaxTemporaries = 8;
-
-// A path as our messages name it, in UTF-8.
-inline std::string PathText(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return {text.begin(), text.end()};
-}
 
 // Writes bytes to a new file beside target, named so that nobody can guess
 // it, and puts them on disk; the interrupt handler removes it from then on.

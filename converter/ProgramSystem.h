@@ -9,22 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "Utf8Path.h"
+
 struct TDesktopUi;
 
 namespace convert {
 
 // The command line's arguments as UTF-8, whatever the system's code page.
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
-
-// Our paths are UTF-8 strings: to the system's paths and back without a
-// code page in between.
-inline std::filesystem::path PathFromUtf8(std::string_view text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-inline std::string Utf8FromPath(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 // Readies standard output and error for the program's lines, in the
 // bytes of every system.

@@ -5,7 +5,6 @@
 // floating point rounded alike everywhere.
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -207,7 +206,7 @@ TTexturePixels ReadTexture(const std::string& path, TReaderLimits& limits) {
     // At most the size it had when opened, should it grow meanwhile.
     std::string bytes(static_cast<std::size_t>(file.Size), '\0');
     const std::optional<std::size_t> read = ReadUpTo(file.File.Get(), bytes.data(), bytes.size());
-    if (!read) throw EConvertError(path, std::strerror(errno));
+    if (!read) throw EConvertError(path, LastSystemError());
     bytes.resize(*read);
     return TextureFromImage(path, bytes, limits.Memory());
 }

@@ -52,7 +52,7 @@ bool IsFolder(const std::filesystem::path& path) {
 // The same words as on POSIX for a folder in the way.
 [[noreturn]] void Fail(const std::filesystem::path& target, DWORD error) {
     const std::string why = IsFolder(target) ? "Is a directory" : SystemError(error);
-    throw EConvertError(PathText(target), "cannot replace: " + why);
+    throw EConvertError(Utf8FromPath(target), "cannot replace: " + why);
 }
 
 // A new file with a name of its own beside target; deleting it needs no
@@ -60,14 +60,14 @@ bool IsFolder(const std::filesystem::path& path) {
 TDescriptor CreateTemporary(const std::filesystem::path& target, std::wstring& name) {
     const std::wstring prefix = (target.parent_path() / (L"." + target.filename().wstring() + L".")).wstring();
     if (gTemporaryCount.load() >= kMaxTemporaries || prefix.size() + 6 >= kMaxName)
-        throw EConvertError(PathText(target), "path too long for a temporary file");
+        throw EConvertError(Utf8FromPath(target), "path too long for a temporary file");
     for (;;) {
         name = prefix + RandomLetters(6);
         const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                           FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) return TDescriptor(FromHandle(file));
         if (::GetLastError() != ERROR_FILE_EXISTS)
-            throw EConvertError(PathText(target), "cannot create a temporary file: " + LastError());
+            throw EConvertError(Utf8FromPath(target), "cannot create a temporary file: " + LastError());
     }
 }
 
@@ -82,7 +82,7 @@ std::filesystem::path WriteTemporary(const std::filesystem::path& target, const 
     const bool written = WriteAll(file.Get(), bytes) && ::FlushFileBuffers(ToHandle(file.Get()));
     const DWORD error = ::GetLastError();
     if (!::CloseHandle(ToHandle(file.Release())) || !written)
-        throw EConvertError(PathText(target), "cannot write: " + SystemError(written ? ::GetLastError() : error));
+        throw EConvertError(Utf8FromPath(target), "cannot write: " + SystemError(written ? ::GetLastError() : error));
     return name;
 }
 
