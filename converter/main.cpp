@@ -183,6 +183,16 @@ int main(int argc, char** argv) {
     // A model dropped onto the program, or opened with it, is its one argument.
     if (arguments.size() == 2 && !arguments[1].starts_with('-') && convert::StartedFromDesktop())
         arguments.insert(arguments.begin() + 1, "--open");
+    // Started by a double-click, with nothing to open: say how, where the
+    // usage text would show in no terminal.
+    if (arguments.size() == 1 && convert::StartedFromDesktop()) {
+        const std::string text =
+            "spinview-convert: no model to open: drop a model file onto the program, or choose the program in the "
+            "model's \"Open with\" menu";
+        convert::WriteText(stderr, text + "\n");
+        if (const TDesktopUi* ui = convert::DesktopUi()) ui->ShowError("spinview-convert", text.c_str());
+        return kUsage;
+    }
     std::vector<char*> pointers;
     for (std::string& argument : arguments) pointers.push_back(argument.data());
     TCommandLine line;

@@ -4,7 +4,7 @@
 # without converting, and started as Explorer starts it, with a console of
 # its own and the model as its one argument (a drop, "Open with"), it opens
 # a good model and shows a bad one's error in a box titled after the
-# program, and no viewer.
+# program, and no viewer; with no model it says in a box how to open one.
 # Called under xvfb-run.sh with WINEPREFIX set as:
 #   windows_open.sh SPINVIEW.EXE SAMPLE_DIR SPINVIEW-CONVERT.EXE
 set -euo pipefail
@@ -42,5 +42,10 @@ view_and_close
 
 printf 'solid broken\nfacet normal\n' >"$WORK/bad.stl"
 open_model desktop "$WORK/bad.stl"
+expect_error_box
+
+# Double-clicked with no model: a box says how to open one.
+wine start /wait /unix "$CONVERTER" >"$WORK/open.log" 2>&1 &
+OPEN_PID=$!
 expect_error_box
 echo "PASS"
