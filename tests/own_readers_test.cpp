@@ -35,6 +35,8 @@ struct TModelCase {
     TExpect expect;
     const char* why = "";  // for the cases not the same
 };
+// Cases show by name, not by their bytes.
+void PrintTo(const TModelCase& c, std::ostream* out) { *out << c.name; }
 
 TTriangleMesh Welded(TTriangleMesh mesh) {
     WeldByPosition(mesh, 4);
@@ -193,6 +195,7 @@ struct TSmallCase {
     std::vector<TPosition> positions = {};  // when they matter
     bool refused = false;
 };
+void PrintTo(const TSmallCase& c, std::ostream* out) { *out << c.name; }
 
 class OwnReaderOnSmallFile : public testing::TestWithParam<TSmallCase> {};
 
@@ -341,6 +344,7 @@ struct TInlineCase {
     const char* file;  // its extension picks the reader
     std::string text;
 };
+void PrintTo(const TInlineCase& c, std::ostream* out) { *out << c.name; }
 
 class OwnReaderOnInlineFile : public testing::TestWithParam<TInlineCase> {};
 
