@@ -1,10 +1,10 @@
 // Welding corners by position, side by side. The vertices are sorted into
 // buckets by a hash of their position, few enough per bucket for a table
 // that stays in the processor's cache, and each bucket finds its equal
-// positions on its own. Runs of triangles then number the welded vertices
-// in the order the triangles first use them, as one hash table over the
-// whole mesh does (meshopt_generateVertexRemap): the same mesh, bit for
-// bit, for any number of threads.
+// positions on its own. The welded vertices are then numbered in the order
+// the triangles first use them, as one hash table over the whole mesh
+// does (meshopt_generateVertexRemap): the same mesh, bit for bit, for any
+// number of threads.
 //
 // It replaced meshoptimizer's weld, one table over the whole mesh, because
 // that table leaves the cache on large inputs: on 3,000,000 vertices the
@@ -119,57 +119,67 @@ std::vector<std::uint32_t> FirstAtEachPosition(std::vector<TPosition>& positions
 }
 
 // Makes every corner name its welded vertex, numbered by first use; the
-// vertices no corner names are left out. Consecutive runs of triangles
-// work side by side: a vertex belongs to the first run that names it,
-// which numbers its own vertices in the order it first names them, after
-// all the vertices of the runs before it. That is the order of first use
-// over the whole mesh, for any number of runs.
-void NumberByFirstUse(TTriangleMesh& mesh, const std::vector<std::uint32_t>& first, std::size_t workers) {
-    const std::size_t vertices = mesh.Positions.size();
-    const std::size_t triangles = mesh.Triangles.size();
-    const std::size_t runs = std::clamp<std::size_t>(workers, 1, std::max<std::size_t>(triangles / kBucketSize, 1));
-    const auto runBegin = [&](std::size_t run) { return triangles * run / runs; };
-    const auto vertexBegin = [&](std::size_t run) { return vertices * run / runs; };
+// vertices no corner names are left out.
+void NumberByFirstUse(TTriangleMesh& mesh, const std::vector<std::uint32_t>& first) {
+    std::vector<std::uint32_t> number(mesh.Positions.size(), kNone);
+    std::vector<TPosition> welded;
+    for (TTriangle& triangle : mesh.Triangles)
+        for (std::uint32_t& corner : triangle) {
+            std::uint32_t& welding = number[first[corner]];
+            if (welding == kNone) {
+                welding = static_cast<std::uint32_t>(welded.size());
+                welded.push_back(mesh.Positions[first[corner]]);
+            }
+            corner = welding;
+        }
+    mesh.Positions = std::move(welded);
+}
 
-    const auto owner = std::make_unique_for_overwrite<std::uint32_t[]>(vertices);
-    const auto number = std::make_unique_for_overwrite<std::uint32_t[]>(vertices);
+// Whether corner k names vertex k throughout, as a reader that gives every
+// corner its own vertex (STL) leaves the mesh.
+bool CornersInOrder(const TTriangleMesh& mesh, std::size_t runs, std::size_t workers) {
+    const std::size_t triangles = mesh.Triangles.size();
+    if (mesh.Positions.size() != 3 * triangles) return false;
+    std::atomic<bool> inOrder = true;
     ForEachIndex(runs, workers, [&](std::size_t run) {
-        std::fill(owner.get() + vertexBegin(run), owner.get() + vertexBegin(run + 1), kNone);
-        std::fill(number.get() + vertexBegin(run), number.get() + vertexBegin(run + 1), kNone);
+        const std::size_t end = triangles * (run + 1) / runs;
+        for (std::size_t t = triangles * run / runs; t < end && inOrder.load(std::memory_order_relaxed); ++t)
+            for (std::size_t i = 0; i < 3; ++i)
+                if (mesh.Triangles[t][i] != 3 * t + i) inOrder.store(false, std::memory_order_relaxed);
     });
-    ForEachIndex(runs, workers, [&](std::size_t run) {
-        const auto self = static_cast<std::uint32_t>(run);
-        for (std::size_t t = runBegin(run); t < runBegin(run + 1); ++t)
-            for (const std::uint32_t corner : mesh.Triangles[t]) {
-                std::atomic_ref<std::uint32_t> claim(owner[first[corner]]);
-                std::uint32_t seen = claim.load(std::memory_order_relaxed);
-                while (self < seen && !claim.compare_exchange_weak(seen, self, std::memory_order_relaxed)) {}
-            }
-    });
-    // Each run's vertices in its order of first use; only that run touches
-    // their numbers here, which mark the ones already met.
-    std::vector<std::vector<std::uint32_t>> owned(runs);
-    ForEachIndex(runs, workers, [&](std::size_t run) {
-        for (std::size_t t = runBegin(run); t < runBegin(run + 1); ++t)
-            for (const std::uint32_t corner : mesh.Triangles[t]) {
-                const std::uint32_t vertex = first[corner];
-                if (owner[vertex] != run || number[vertex] != kNone) continue;
-                number[vertex] = static_cast<std::uint32_t>(owned[run].size());
-                owned[run].push_back(vertex);
-            }
-    });
+    return inOrder;
+}
+
+// NumberByFirstUse for corners in order: the first use of a position is
+// then the corner of its first vertex, so the welded vertices are the
+// vertices that are their own first, in their order, and runs of
+// vertices number them side by side.
+void NumberInOrder(TTriangleMesh& mesh, const std::vector<std::uint32_t>& first, std::size_t runs,
+                   std::size_t workers) {
+    const std::size_t count = mesh.Positions.size();
+    const auto runBegin = [&](std::size_t run) { return count * run / runs; };
     std::vector<std::size_t> runStart(runs + 1);
-    for (std::size_t run = 0; run < runs; ++run) runStart[run + 1] = runStart[run] + owned[run].size();
+    ForEachIndex(runs, workers, [&](std::size_t run) {
+        std::size_t own = 0;
+        for (std::size_t v = runBegin(run); v < runBegin(run + 1); ++v) own += first[v] == v;
+        runStart[run + 1] = own;
+    });
+    for (std::size_t run = 0; run < runs; ++run) runStart[run + 1] += runStart[run];
+    // Only a vertex that is its own first is numbered, and only such
+    // vertices are looked up.
+    const auto number = std::make_unique_for_overwrite<std::uint32_t[]>(count);
     std::vector<TPosition> welded(runStart[runs]);
     ForEachIndex(runs, workers, [&](std::size_t run) {
-        for (std::size_t i = 0; i < owned[run].size(); ++i) {
-            const std::uint32_t vertex = owned[run][i];
-            number[vertex] = static_cast<std::uint32_t>(runStart[run] + i);
-            welded[runStart[run] + i] = mesh.Positions[vertex];
-        }
+        std::size_t at = runStart[run];
+        for (std::size_t v = runBegin(run); v < runBegin(run + 1); ++v)
+            if (first[v] == v) {
+                number[v] = static_cast<std::uint32_t>(at);
+                welded[at++] = mesh.Positions[v];
+            }
     });
     ForEachIndex(runs, workers, [&](std::size_t run) {
-        for (std::size_t t = runBegin(run); t < runBegin(run + 1); ++t)
+        const std::size_t triangles = mesh.Triangles.size();
+        for (std::size_t t = triangles * run / runs; t < triangles * (run + 1) / runs; ++t)
             for (std::uint32_t& corner : mesh.Triangles[t]) corner = number[first[corner]];
     });
     mesh.Positions = std::move(welded);
@@ -180,7 +190,13 @@ void NumberByFirstUse(TTriangleMesh& mesh, const std::vector<std::uint32_t>& fir
 TWeldReport WeldByPosition(TTriangleMesh& mesh, std::size_t workers) {
     TWeldReport report;
     report.VerticesBefore = mesh.Positions.size();
-    NumberByFirstUse(mesh, FirstAtEachPosition(mesh.Positions, workers), workers);
+    const std::vector<std::uint32_t> first = FirstAtEachPosition(mesh.Positions, workers);
+    const std::size_t runs =
+        std::clamp<std::size_t>(workers, 1, std::max<std::size_t>(mesh.Triangles.size() / kBucketSize, 1));
+    if (CornersInOrder(mesh, runs, workers))
+        NumberInOrder(mesh, first, runs, workers);
+    else
+        NumberByFirstUse(mesh, first);
     report.DegenerateDropped = DropDegenerateTriangles(mesh);
     if (report.DegenerateDropped > 0) DropUnusedVertices(mesh);
     report.VerticesAfter = mesh.Positions.size();
