@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 
 #include "Import.h"
@@ -35,14 +36,17 @@ const convert::TImport& Imported() {
     return model;
 }
 
-// As our reader reads it, before any weld.
-const convert::TTriangleMesh& AsRead() {
-    static const convert::TTriangleMesh mesh = [] {
+// As our reader reads it, before any weld: from the OBJ with the file's
+// shared vertices, from the STL with every corner a vertex of its own.
+const convert::TTriangleMesh& AsRead(const fs::path& path) {
+    static std::map<fs::path, convert::TTriangleMesh> meshes;
+    auto [place, added] = meshes.try_emplace(path);
+    if (added) {
         convert::TReaderLimits inProcess;
-        const std::string bytes = convert::ReadRegularFile(ObjPath().string(), inProcess);
-        return *convert::ReadObj(bytes).Mesh;
-    }();
-    return mesh;
+        const std::string bytes = convert::ReadRegularFile(path.string(), inProcess);
+        place->second = *convert::OwnReaderFor(path.string())(bytes, convert::AvailableProcessors()).Mesh;
+    }
+    return place->second;
 }
 
 void Convert_Import(benchmark::State& state) {
@@ -74,16 +78,18 @@ void Convert_OwnWork(benchmark::State& state) {
 }
 BENCHMARK(Convert_OwnWork)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-// The two largest parts of it alone.
+// The two largest parts of it alone; the weld also of the STL, which
+// gives it six times the vertices.
 void Convert_Weld(benchmark::State& state) {
+    const fs::path path = WorkDir / (state.range(0) == 0 ? "million.stl" : "million.obj");
     for (auto _ : state) {
         state.PauseTiming();
-        convert::TTriangleMesh mesh = AsRead();
+        convert::TTriangleMesh mesh = AsRead(path);
         state.ResumeTiming();
         convert::WeldByPosition(mesh);
     }
 }
-BENCHMARK(Convert_Weld)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(Convert_Weld)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void Convert_Simplify(benchmark::State& state) {
     const convert::TTriangleMesh& welded = Imported().Mesh;

@@ -1,10 +1,10 @@
 // Welding corners by position, side by side. The vertices are sorted into
 // buckets by a hash of their position, few enough per bucket for a table
 // that stays in the processor's cache, and each bucket finds its equal
-// positions on its own. One pass over the corners then numbers the welded
-// vertices in the order the triangles first use them, as one hash table
-// over the whole mesh does (meshopt_generateVertexRemap): the same mesh,
-// bit for bit, for any number of threads.
+// positions on its own. The welded vertices are then numbered in the order
+// the triangles first use them, as one hash table over the whole mesh
+// does (meshopt_generateVertexRemap): the same mesh, bit for bit, for any
+// number of threads.
 //
 // It replaced meshoptimizer's weld, one table over the whole mesh, because
 // that table leaves the cache on large inputs: on 3,000,000 vertices the
@@ -13,8 +13,10 @@
 //   convert_bench --benchmark_filter=Convert_Weld --benchmark_repetitions=5
 // (and taskset -c 0 for one thread).
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <limits>
+#include <memory>
 #include <span>
 #include <utility>
 
@@ -133,12 +135,68 @@ void NumberByFirstUse(TTriangleMesh& mesh, const std::vector<std::uint32_t>& fir
     mesh.Positions = std::move(welded);
 }
 
+// Whether corner k names vertex k throughout, as a reader that gives every
+// corner its own vertex (STL) leaves the mesh.
+bool CornersInOrder(const TTriangleMesh& mesh, std::size_t runs, std::size_t workers) {
+    const std::size_t triangles = mesh.Triangles.size();
+    if (mesh.Positions.size() != 3 * triangles) return false;
+    std::atomic<bool> inOrder = true;
+    ForEachIndex(runs, workers, [&](std::size_t run) {
+        const std::size_t end = triangles * (run + 1) / runs;
+        for (std::size_t t = triangles * run / runs; t < end && inOrder.load(std::memory_order_relaxed); ++t)
+            for (std::size_t i = 0; i < 3; ++i)
+                if (mesh.Triangles[t][i] != 3 * t + i) inOrder.store(false, std::memory_order_relaxed);
+    });
+    return inOrder;
+}
+
+// NumberByFirstUse for corners in order: the first use of a position is
+// then the corner of its first vertex, so the welded vertices are the
+// vertices that are their own first, in their order, and runs of
+// vertices number them side by side.
+void NumberInOrder(TTriangleMesh& mesh, const std::vector<std::uint32_t>& first, std::size_t runs,
+                   std::size_t workers) {
+    const std::size_t count = mesh.Positions.size();
+    const auto runBegin = [&](std::size_t run) { return count * run / runs; };
+    std::vector<std::size_t> runStart(runs + 1);
+    ForEachIndex(runs, workers, [&](std::size_t run) {
+        std::size_t own = 0;
+        for (std::size_t v = runBegin(run); v < runBegin(run + 1); ++v) own += first[v] == v;
+        runStart[run + 1] = own;
+    });
+    for (std::size_t run = 0; run < runs; ++run) runStart[run + 1] += runStart[run];
+    // Only a vertex that is its own first is numbered, and only such
+    // vertices are looked up.
+    const auto number = std::make_unique_for_overwrite<std::uint32_t[]>(count);
+    std::vector<TPosition> welded(runStart[runs]);
+    ForEachIndex(runs, workers, [&](std::size_t run) {
+        std::size_t at = runStart[run];
+        for (std::size_t v = runBegin(run); v < runBegin(run + 1); ++v)
+            if (first[v] == v) {
+                number[v] = static_cast<std::uint32_t>(at);
+                welded[at++] = mesh.Positions[v];
+            }
+    });
+    ForEachIndex(runs, workers, [&](std::size_t run) {
+        const std::size_t triangles = mesh.Triangles.size();
+        for (std::size_t t = triangles * run / runs; t < triangles * (run + 1) / runs; ++t)
+            for (std::uint32_t& corner : mesh.Triangles[t]) corner = number[first[corner]];
+    });
+    mesh.Positions = std::move(welded);
+}
+
 }  // namespace
 
 TWeldReport WeldByPosition(TTriangleMesh& mesh, std::size_t workers) {
     TWeldReport report;
     report.VerticesBefore = mesh.Positions.size();
-    NumberByFirstUse(mesh, FirstAtEachPosition(mesh.Positions, workers));
+    const std::vector<std::uint32_t> first = FirstAtEachPosition(mesh.Positions, workers);
+    const std::size_t runs =
+        std::clamp<std::size_t>(workers, 1, std::max<std::size_t>(mesh.Triangles.size() / kBucketSize, 1));
+    if (CornersInOrder(mesh, runs, workers))
+        NumberInOrder(mesh, first, runs, workers);
+    else
+        NumberByFirstUse(mesh, first);
     report.DegenerateDropped = DropDegenerateTriangles(mesh);
     if (report.DegenerateDropped > 0) DropUnusedVertices(mesh);
     report.VerticesAfter = mesh.Positions.size();

@@ -246,7 +246,10 @@ TEST_P(Weld, MatchesOneTableOverTheWholeMeshForAnyNumberOfWorkers) {
 INSTANTIATE_TEST_SUITE_P(Convert, Weld,
                          testing::Values(WeldCase{"SplitAtSeams", SplitCube()},
                                          WeldCase{"ManyCopiesOutOfOrder", Shuffled(Unshared(Torus(64, 64)))},
-                                         WeldCase{"DuplicatesAndDegenerate", FewPositions(20000)}),
+                                         WeldCase{"DuplicatesAndDegenerate", FewPositions(20000)},
+                                         WeldCase{"EveryCornerItsOwnVertex", Unshared(Torus(128, 64))},
+                                         WeldCase{"OwnVerticesDuplicatesAndDegenerate",
+                                                  Unshared(FewPositions(20000))}),
                          CaseName());
 
 // One triangle in the plane z = 0, facing +z, placed by two nodes: as it
