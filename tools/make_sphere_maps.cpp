@@ -3,7 +3,7 @@
 // Writes FILE, a C++ source defining assets::WarmMetalSphereMapFile() and
 // assets::StudioSphereMapFile() over the bytes WarmMetalSphereMap() and
 // StudioSphereMap() draw, so that a program can write the bundled maps
-// without spending a third of a second of processor time drawing them.
+// without spending some 300 ms of processor time drawing them.
 //
 // The bytes go into string literals, which the compiler reads far faster
 // than an initialiser list of as many numbers: under half a second.
@@ -29,7 +29,7 @@ std::string Literal(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (i % kBytesPerLine == 0) text += i == 0 ? "    \"" : "\"\n    \"";
         const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte >= 0x20 && byte < 0x7f && byte != '"' && byte != '\\' && byte != '?') {
+        if (byte >= 0x20 && byte < 0x7f && byte != '"' && byte != '\\') {
             text += static_cast<char>(byte);
         } else {
             char escape[5];
