@@ -11,11 +11,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <future>
-#include <iterator>
-#include <system_error>
+#include <string_view>
 
-#include "assets/SphereMaps.h"
+#include "assets/SphereMapFiles.h"
 
 namespace convert {
 
@@ -36,7 +34,7 @@ bool Missing(const std::filesystem::path& path) { return !CanOpen(path); }
 struct TTextureFile {
     const char* Name;
     const std::string& Image;  // empty: the bundled sphere map where missing
-    std::string (*Bundled)();
+    std::string_view (*Bundled)();
 };
 
 std::string SimplifiedLine(const TSimplifyReport& report) {
@@ -189,30 +187,19 @@ TSummary Convert(const TSettings& settings, const TProgress& progress,
                  const std::function<void(const std::string&)>& notice) {
     const std::filesystem::path folder = PathFromUtf8(settings.OutputDir);
     // The images first: a bad one ends the run before the long work.
-    const TTextureFile textures[] = {{"textyr1.bmp", settings.Texture1, assets::WarmMetalSphereMap},
-                                     {"textyr2.bmp", settings.Texture2, assets::StudioSphereMap}};
+    const TTextureFile textures[] = {{"textyr1.bmp", settings.Texture1, assets::WarmMetalSphereMapFile},
+                                     {"textyr2.bmp", settings.Texture2, assets::StudioSphereMapFile}};
     std::vector<TOutputFile> files;
     for (const TTextureFile& texture : textures)
         if (!texture.Image.empty()) files.push_back({texture.Name, TextureBitmap(texture.Image)});
-    // Drawing a bundled sphere map takes longer than reading most models:
-    // drawn meanwhile, each on a thread of its own where there is one.
-    std::future<std::string> bundled[std::size(textures)];
-    for (std::size_t i = 0; i < std::size(textures); ++i) {
-        if (!textures[i].Image.empty() || !Missing(folder / textures[i].Name)) continue;
-        try {
-            bundled[i] = std::async(std::launch::async, textures[i].Bundled);
-        } catch (const std::system_error&) {
-            // No thread to be had: drawn when written.
-        }
-    }
 
     TImport model = ImportModel(settings.Input, progress);
     TSummary summary = PrepareMesh(model, settings, progress, notice);
     summary.MeshFile = Utf8FromPath(folder / "man");
 
-    for (std::size_t i = 0; i < std::size(textures); ++i)
-        if (textures[i].Image.empty() && Missing(folder / textures[i].Name))
-            files.push_back({textures[i].Name, bundled[i].valid() ? bundled[i].get() : textures[i].Bundled()});
+    for (const TTextureFile& texture : textures)
+        if (texture.Image.empty() && Missing(folder / texture.Name))
+            files.push_back({texture.Name, std::string(texture.Bundled())});
     try {
         files.push_back({"man", MeshText(model.Mesh.Positions, model.Mesh.Triangles)});
     } catch (const std::invalid_argument& error) {

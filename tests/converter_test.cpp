@@ -22,6 +22,7 @@
 #include "Simplify.h"
 #include "Texture.h"
 #include "Weld.h"
+#include "assets/SphereMaps.h"
 #include "case_name.h"
 #include "converter/Convert.h"
 #include "mesh/Mesh.h"
@@ -995,6 +996,10 @@ TEST(Conversion, WritesAMeshTheViewerLoadsAndTheBundledBitmaps) {
     // The file's four shared vertices are read as they are: nothing to weld.
     EXPECT_EQ(SummaryLine(summary), settings.OutputDir + "/man: 4 vertices, 4 triangles");
     EXPECT_EQ(Names(settings.OutputDir), (std::vector<std::string>{"man", "textyr1.bmp", "textyr2.bmp"}));
+    // The maps the build drew, byte for byte as drawn now (not printed when
+    // they differ: 196,662 bytes each).
+    EXPECT_TRUE(Read(folder.Path() / "out/textyr1.bmp") == assets::WarmMetalSphereMap());
+    EXPECT_TRUE(Read(folder.Path() / "out/textyr2.bmp") == assets::StudioSphereMap());
 
     TGLMesh1 mesh;
     mesh.LoadFromFile(settings.OutputDir + "/man");
