@@ -3,6 +3,7 @@
 // cases that matter.
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -412,6 +413,79 @@ TEST(OwnObjReader, GivesTheSameMeshForAnyPiecesAndThreads) {
         ASSERT_TRUE(pieces.Mesh) << pieces.Refusal;
         EXPECT_EQ(pieces.Mesh->Triangles, whole.Mesh->Triangles) << workers << " threads, pieces of " << pieceSize;
         EXPECT_EQ(pieces.Mesh->Positions, whole.Mesh->Positions) << workers << " threads, pieces of " << pieceSize;
+    }
+}
+
+// A PLY of vertices and faces of these corner lists, in binary or in
+// ASCII; each face's corners as its list says, the vertices on a circle.
+std::string FacesPly(bool binary, std::size_t vertices, const std::vector<std::vector<int>>& faces) {
+    std::string text = std::string("ply\nformat ") + (binary ? "binary_little_endian" : "ascii") +
+                       " 1.0\nelement vertex " + std::to_string(vertices) +
+                       "\nproperty float x\nproperty float y\nproperty float z\nproperty uchar flag\nelement face " +
+                       std::to_string(faces.size()) + "\nproperty list uchar int vertex_indices\nend_header\n";
+    const auto put = [&](auto value) {
+        char digits[32];
+        if (binary)
+            text.append(reinterpret_cast<const char*>(&value), sizeof value);
+        else if constexpr (std::is_floating_point_v<decltype(value)>)
+            text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr).append(" ");
+        else
+            text += std::to_string(value) + " ";
+    };
+    for (std::size_t v = 0; v < vertices; ++v) {
+        put(std::cos(0.25f * static_cast<float>(v)));
+        put(std::sin(0.25f * static_cast<float>(v)));
+        put(0.5f * static_cast<float>(v % 7));
+        put(std::uint8_t{1});
+        if (!binary) text += "\n";
+    }
+    for (const std::vector<int>& face : faces) {
+        put(static_cast<std::uint8_t>(face.size()));
+        for (const int corner : face) put(std::int32_t{corner});
+        if (!binary) text += "\n";
+    }
+    return text;
+}
+
+// Binary records are read side by side where they allow it: what that
+// gives, or refuses, is what the same file gives read value by value, as
+// its ASCII twin always is, across more runs of records than one.
+TEST(OwnPlyReader, ReadsBinaryRecordsAsValueByValue) {
+    constexpr std::size_t kVertices = 1000, kFaces = 70'000;
+    std::vector<std::vector<int>> triangles;
+    for (std::size_t f = 0; f < kFaces; ++f) {
+        const int first = static_cast<int>(f % (kVertices - 2));
+        triangles.push_back({first, first + 1, first + 2});
+    }
+    const auto changed = [&](std::size_t face, std::vector<int> corners) {
+        std::vector<std::vector<int>> faces = triangles;
+        faces[face] = std::move(corners);
+        return faces;
+    };
+    const struct {
+        const char* Name;
+        std::vector<std::vector<int>> Faces;
+    } kCases[] = {
+        {"triangles", triangles},
+        {"a quad in the last run", changed(kFaces - 1, {0, 1, 2, 3})},
+        {"a line in the first run", changed(5, {0, 1})},
+        {"an index past the vertices", changed(kFaces - 2, {0, 1, static_cast<int>(kVertices)})},
+        {"a negative index", changed(66'000, {-1, 1, 2})},
+    };
+    for (const auto& [name, faces] : kCases) {
+        const std::string ascii = FacesPly(false, kVertices, faces);
+        const TOwnReading expected = ReadPly(ascii, 1);
+        for (const std::size_t workers : {1, 7}) {
+            const std::string binary = FacesPly(true, kVertices, faces);
+            const TOwnReading reading = ReadPly(binary, workers);
+            ASSERT_EQ(reading.Mesh.has_value(), expected.Mesh.has_value()) << name << ", " << workers << " threads";
+            if (!expected.Mesh) {
+                EXPECT_EQ(reading.Refusal, expected.Refusal) << name;
+                continue;
+            }
+            EXPECT_EQ(reading.Mesh->Triangles, expected.Mesh->Triangles) << name << ", " << workers << " threads";
+            EXPECT_EQ(reading.Mesh->Positions, expected.Mesh->Positions) << name << ", " << workers << " threads";
+        }
     }
 }
 
