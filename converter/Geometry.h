@@ -24,6 +24,15 @@ struct TTriangleMesh {
     std::vector<TTriangle> Triangles;
 };
 
+// Corners kept in bytes, each its own vertex: three little-endian floats
+// a corner, the three of a triangle one after the other, the triangles
+// stride bytes apart (a binary STL's facets).
+struct TPackedCorners {
+    const char* First;
+    std::size_t Triangles;
+    std::size_t Stride;
+};
+
 // Where a model's top and its front point, in its own coordinates.
 struct TFrame {
     TAxis Up;

@@ -27,14 +27,20 @@ struct TOwnReading {
     // Other files the model names (an OBJ's material libraries), which the
     // reader does not read but assimp would open.
     std::vector<std::string> NamedFiles;
+    // How the reader welded the mesh, where it did.
+    std::optional<TWeldReport> Weld;
 
-    static TOwnReading Refuse(std::string why) { return {std::nullopt, std::move(why), {}}; }
+    static TOwnReading Refuse(std::string why) { return {std::nullopt, std::move(why), {}, {}}; }
 };
 
 using TBytes = std::span<const char>;
 
 // Binary STL, and ASCII STL of one or more solids.
 TOwnReading ReadStl(TBytes file, std::size_t workers = AvailableProcessors());
+
+// A binary STL's facets as their corners lie in the file, its caps
+// checked (ETooLargeModel); nothing for a file without facets or in ASCII.
+std::optional<TPackedCorners> BinaryStlFacets(TBytes file);
 
 // ASCII and binary PLY of either byte order: the vertices' x, y, z and the
 // faces' vertex index lists, every other element and property skipped.

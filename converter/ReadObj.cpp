@@ -234,7 +234,7 @@ TOwnReading ReadObjInPieces(TBytes file, std::size_t workers, std::size_t pieceS
         std::copy(pieces[i].Triangles.begin(), pieces[i].Triangles.end(),
                   mesh.Triangles.begin() + static_cast<std::ptrdiff_t>(firstTriangle[i]));
     });
-    TOwnReading reading{std::move(mesh), {}, {}};
+    TOwnReading reading{std::move(mesh), {}, {}, {}};
     for (TPiece& piece : pieces)
         for (std::string& name : piece.Libraries)
             if (!name.empty()) reading.NamedFiles.push_back(std::move(name));

@@ -445,7 +445,7 @@ TOwnReading ReadPly(TBytes file, std::size_t workers) {
         CheckCaps(mesh.Positions.size(), faces.Sizes.size());
         mesh.Triangles.resize(faces.Sizes.size());
         std::memcpy(mesh.Triangles.data(), faces.Corners.data(), faces.Corners.size() * sizeof faces.Corners[0]);
-        return {std::move(mesh), {}, {}};
+        return {std::move(mesh), {}, {}, {}};
     }
     TFaceSplitter splitter(mesh.Positions, faces.HasPolygons);
     mesh.Triangles.reserve(faces.Sizes.size());
@@ -456,7 +456,7 @@ TOwnReading ReadPly(TBytes file, std::size_t workers) {
         at += size;
         CheckCaps(mesh.Positions.size(), mesh.Triangles.size());
     }
-    return {std::move(mesh), {}, {}};
+    return {std::move(mesh), {}, {}, {}};
 }
 
 }  // namespace convert

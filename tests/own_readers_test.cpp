@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <tuple>
+#include <limits>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -487,6 +489,75 @@ TEST(OwnPlyReader, ReadsBinaryRecordsAsValueByValue) {
             EXPECT_EQ(reading.Mesh->Positions, expected.Mesh->Positions) << name << ", " << workers << " threads";
         }
     }
+}
+
+// A binary STL of these facets, each its three corners' coordinates.
+std::string FacetsStl(const std::vector<std::array<float, 9>>& facets) {
+    std::string bytes(80, ' ');
+    bytes += Binary({static_cast<std::uint32_t>(facets.size())});
+    for (const std::array<float, 9>& facet : facets) {
+        bytes += Binary({0, 0, 0x3F800000});
+        for (const float coordinate : facet) bytes += Binary({std::bit_cast<std::uint32_t>(coordinate)});
+        bytes += "  ";
+    }
+    return bytes;
+}
+
+std::vector<std::array<std::uint32_t, 3>> PositionBits(const std::vector<TPosition>& positions) {
+    std::vector<std::array<std::uint32_t, 3>> bits;
+    for (const TPosition& position : positions) bits.push_back(std::bit_cast<std::array<std::uint32_t, 3>>(position));
+    return bits;
+}
+
+// The converter's STL reader welds a binary file as it reads the facets:
+// the mesh and the report are those of welding what ReadStl reads, for
+// any number of threads. A file with a coordinate not finite, or one in
+// ASCII, comes as ReadStl reads it, unwelded.
+TEST(OwnStlReader, WeldsBinaryFilesAsTheWeldOfTheirReading) {
+    // A grid of squares over more runs of corners than one, its first
+    // column at x = -0, with a facet repeated and one degenerate.
+    std::vector<std::array<float, 9>> grid;
+    constexpr int kSide = 150;
+    for (int i = 0; i < kSide; ++i)
+        for (int j = 0; j < kSide; ++j) {
+            const float x0 = i == 0 ? -0.0f : static_cast<float>(i), x1 = static_cast<float>(i + 1);
+            const float y0 = static_cast<float>(j), y1 = static_cast<float>(j + 1);
+            grid.push_back({x0, y0, 0, x1, y0, 0, x1, y1, 0});
+            grid.push_back({x0, y0, 0, x1, y1, 0, x0, y1, 0});
+        }
+    grid.push_back(grid[7]);
+    grid.push_back({1, 2, 0, 1, 2, 0, 5, 5, 5});
+    std::vector<std::array<float, 9>> withNan = grid;
+    withNan[100][4] = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        bool Welded;
+    } kCases[] = {
+        {"binary", FacetsStl(grid), true},
+        {"degenerate facets alone", FacetsStl({{0, 0, 0, 0, 0, 0, 1, 1, 1}, {2, 2, 2, 3, 3, 3, 2, 2, 2}}), true},
+        {"a coordinate not a number", FacetsStl(withNan), false},
+        {"ASCII", "solid s\nfacet normal 0 0 1 outer loop vertex 0 0 0 vertex 1 0 0 vertex 0 1 0 endloop endfacet\n"
+                  "facet normal 0 0 1 outer loop vertex 1 0 0 vertex 1 1 0 vertex 0 1 0 endloop endfacet\nendsolid\n",
+         false},
+    };
+    for (const auto& [name, bytes, welded] : kCases)
+        for (const std::size_t workers : {1, 7}) {
+            TOwnReading expected = ReadStl(bytes, workers);
+            const TOwnReading reading = ReadStlWelded(bytes, workers);
+            ASSERT_TRUE(expected.Mesh && reading.Mesh) << name;
+            ASSERT_EQ(reading.Weld.has_value(), welded) << name;
+            if (welded) {
+                const TWeldReport report = WeldByPosition(*expected.Mesh, 3);
+                EXPECT_EQ(std::make_tuple(reading.Weld->VerticesBefore, reading.Weld->VerticesAfter,
+                                          reading.Weld->DegenerateDropped),
+                          std::make_tuple(report.VerticesBefore, report.VerticesAfter, report.DegenerateDropped))
+                    << name;
+            }
+            EXPECT_EQ(reading.Mesh->Triangles, expected.Mesh->Triangles) << name << ", " << workers << " threads";
+            EXPECT_EQ(PositionBits(reading.Mesh->Positions), PositionBits(expected.Mesh->Positions))
+                << name << ", " << workers << " threads";
+        }
 }
 
 }  // namespace
