@@ -67,7 +67,7 @@ struct TEntry {
 
 // For each vertex of one bucket, the first vertex at its position: they
 // come in their order in the mesh, so the first one met is that one.
-void FindFirsts(std::span<const TEntry> bucket, std::vector<std::uint32_t>& first) {
+void FindFirsts(std::span<const TEntry> bucket, std::uint32_t* first) {
     std::vector<std::uint32_t> table(std::bit_ceil(2 * bucket.size()), kNone);
     const std::size_t mask = table.size() - 1;
     for (std::uint32_t i = 0; i < bucket.size(); ++i) {
@@ -110,9 +110,13 @@ struct TPackedPositions {
     }
 };
 
-// For each vertex, the first vertex at the same position.
+// For each vertex, the first vertex at the same position. The arrays of
+// a vertex count are left unset until their threads fill them: the pages
+// a value would set first cost a serial pass of their own.
+using TFirsts = std::unique_ptr<std::uint32_t[]>;
+
 template <typename TPositions>
-std::vector<std::uint32_t> FirstAtEachPosition(const TPositions& positions, std::size_t workers) {
+TFirsts FirstAtEachPosition(const TPositions& positions, std::size_t workers) {
     const std::size_t count = positions.Count();
     const TBuckets buckets(count);
     // Consecutive runs of vertices, one per thread; the buckets come out
@@ -135,21 +139,22 @@ std::vector<std::uint32_t> FirstAtEachPosition(const TPositions& positions, std:
     }
     bucketBegin[buckets.Count()] = at;
 
-    std::vector<TEntry> sorted(count);
+    const auto sorted = std::make_unique_for_overwrite<TEntry[]>(count);
     ForEachIndex(runs, workers, [&](std::size_t run) {
         for (std::size_t v = runBegin(run); v < runBegin(run + 1); ++v)
             sorted[place[run][buckets.Of(Hash(bits(v)))]++] = {bits(v), static_cast<std::uint32_t>(v)};
     });
-    std::vector<std::uint32_t> first(count);
+    // Every vertex lies in one bucket, which sets its first.
+    auto first = std::make_unique_for_overwrite<std::uint32_t[]>(count);
     ForEachIndex(buckets.Count(), workers, [&](std::size_t b) {
-        FindFirsts(std::span(sorted).subspan(bucketBegin[b], bucketBegin[b + 1] - bucketBegin[b]), first);
+        FindFirsts(std::span(sorted.get() + bucketBegin[b], bucketBegin[b + 1] - bucketBegin[b]), first.get());
     });
     return first;
 }
 
 // Makes every corner name its welded vertex, numbered by first use; the
 // vertices no corner names are left out.
-void NumberByFirstUse(TTriangleMesh& mesh, const std::vector<std::uint32_t>& first) {
+void NumberByFirstUse(TTriangleMesh& mesh, const TFirsts& first) {
     std::vector<std::uint32_t> number(mesh.Positions.size(), kNone);
     std::vector<TPosition> welded;
     for (TTriangle& triangle : mesh.Triangles)
@@ -184,7 +189,7 @@ bool CornersInOrder(const TTriangleMesh& mesh, std::size_t runs, std::size_t wor
 // vertex, so the welded vertices are the vertices that are their own
 // first, in their order, and runs of vertices number them side by side.
 template <typename TPositions>
-TTriangleMesh NumberInOrder(const TPositions& positions, const std::vector<std::uint32_t>& first, std::size_t runs,
+TTriangleMesh NumberInOrder(const TPositions& positions, const TFirsts& first, std::size_t runs,
                             std::size_t workers) {
     const std::size_t count = positions.Count();
     const auto runBegin = [&](std::size_t run) { return count * run / runs; };
@@ -235,7 +240,7 @@ TWeldReport WeldByPosition(TTriangleMesh& mesh, std::size_t workers) {
     TWeldReport report;
     report.VerticesBefore = mesh.Positions.size();
     const TMeshPositions positions{mesh.Positions};
-    const std::vector<std::uint32_t> first = FirstAtEachPosition(positions, workers);
+    const TFirsts first = FirstAtEachPosition(positions, workers);
     const std::size_t runs = Runs(mesh.Triangles.size(), workers);
     if (CornersInOrder(mesh, runs, workers))
         mesh = NumberInOrder(positions, first, runs, workers);
