@@ -345,7 +345,7 @@ bool ReadFixedTriangles(TValues& values, const TElement& element, TTriangleMesh&
     if (element.Count > values.Left() / record) return false;
     const std::optional<std::string_view> bytes = values.Take(element.Count * record);
     if (!bytes) return false;
-    std::vector<TTriangle> triangles(element.Count);
+    TTriangles triangles(element.Count);
     const auto vertices = static_cast<double>(mesh.Positions.size());
     std::atomic<bool> fit = true;
     ForEachRecord(element.Count, workers, [&](std::size_t i) {

@@ -87,7 +87,7 @@ TPosition Joined(TPosition position) {
 
 // The positions of a mesh's vertices, as the weld reads them.
 struct TMeshPositions {
-    const std::vector<TPosition>& Positions;
+    const TPositions& Positions;
     std::size_t Count() const { return Positions.size(); }
     TPosition operator()(std::size_t v) const { return Joined(Positions[v]); }
 };
@@ -156,7 +156,7 @@ TFirsts FirstAtEachPosition(const TPositions& positions, std::size_t workers) {
 // vertices no corner names are left out.
 void NumberByFirstUse(TTriangleMesh& mesh, const TFirsts& first) {
     std::vector<std::uint32_t> number(mesh.Positions.size(), kNone);
-    std::vector<TPosition> welded;
+    TPositions welded;
     for (TTriangle& triangle : mesh.Triangles)
         for (std::uint32_t& corner : triangle) {
             std::uint32_t& welding = number[first[corner]];

@@ -194,8 +194,8 @@ struct TSmallCase {
     const char* name;
     TOwnReader reader;
     std::string bytes;
-    std::vector<TTriangle> triangles;
-    std::vector<TPosition> positions = {};  // when they matter
+    TTriangles triangles;
+    TPositions positions = {};  // when they matter
     bool refused = false;
 };
 void PrintTo(const TSmallCase& c, std::ostream* out) { *out << c.name; }
@@ -503,7 +503,7 @@ std::string FacetsStl(const std::vector<std::array<float, 9>>& facets) {
     return bytes;
 }
 
-std::vector<std::array<std::uint32_t, 3>> PositionBits(const std::vector<TPosition>& positions) {
+std::vector<std::array<std::uint32_t, 3>> PositionBits(const TPositions& positions) {
     std::vector<std::array<std::uint32_t, 3>> bits;
     for (const TPosition& position : positions) bits.push_back(std::bit_cast<std::array<std::uint32_t, 3>>(position));
     return bits;
