@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "converter/Convert.h"
@@ -17,11 +19,44 @@ namespace convert {
 using TPosition = std::array<float, 3>;
 using TTriangle = TMeshCorners;
 
+// Leaves what resize() adds unset. A mesh's arrays are filled right after
+// they are sized, most of them by several threads: setting them first
+// would touch every page of tens of megabytes on one thread.
+template <typename T>
+struct TUnsetAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = TUnsetAllocator<U>;
+    };
+    TUnsetAllocator() = default;
+    template <typename U>
+    TUnsetAllocator(const TUnsetAllocator<U>&) noexcept {}
+    template <typename U, typename... TArguments>
+    void construct(U* place, TArguments&&... arguments) {
+        if constexpr (sizeof...(TArguments) == 0)
+            ::new (static_cast<void*>(place)) U;
+        else
+            ::new (static_cast<void*>(place)) U(std::forward<TArguments>(arguments)...);
+    }
+};
+
+using TPositions = std::vector<TPosition, TUnsetAllocator<TPosition>>;
+using TTriangles = std::vector<TTriangle, TUnsetAllocator<TTriangle>>;
+
 // One triangle mesh: corners index Positions and run counter-clockwise seen
 // from the side the triangle faces.
 struct TTriangleMesh {
-    std::vector<TPosition> Positions;
-    std::vector<TTriangle> Triangles;
+    TPositions Positions;
+    TTriangles Triangles;
+};
+
+// Corners kept in bytes, each its own vertex: three little-endian floats
+// a corner, the three of a triangle one after the other, the triangles
+// stride bytes apart (a binary STL's facets).
+struct TPackedCorners {
+    const char* First;
+    std::size_t Triangles;
+    std::size_t Stride;
 };
 
 // Where a model's top and its front point, in its own coordinates.

@@ -18,6 +18,7 @@
 #include "OwnReaders.h"
 #include "ReadModel.h"
 #include "ReaderFiles.h"
+#include "Weld.h"
 
 namespace convert {
 
@@ -321,7 +322,8 @@ std::string ReadRegularFile(const std::string& path, TReaderLimits& limits) {
 }
 
 std::optional<TImport> ReadOwnFormat(const std::string& path, TReaderLimits& limits, const TProgress& progress) {
-    const TOwnReader reader = OwnReaderFor(path);
+    // A binary STL is welded as its facets are read.
+    const TOwnReader reader = OwnReaderFor(path) == ReadStl ? ReadStlWelded : OwnReaderFor(path);
     if (!reader) return std::nullopt;
     if (progress) progress("reading", -1);
     const TOpenedFile file = OpenCounted(path, limits);
@@ -335,7 +337,9 @@ std::optional<TImport> ReadOwnFormat(const std::string& path, TReaderLimits& lim
     } catch (const ETooLargeModel& error) {
         throw EConvertError(path, error.what());
     }
-    if (!reading.Mesh || reading.Mesh->Triangles.empty()) return std::nullopt;
+    // A welded mesh may have lost every triangle as degenerate: the
+    // converter says so, where an empty reading goes to assimp.
+    if (!reading.Mesh || (reading.Mesh->Triangles.empty() && !reading.Weld)) return std::nullopt;
     // What assimp would be refused, beside the model as it looks for it,
     // refuses the model here too: the same file gives the same answer
     // whichever reader takes it. A missing one is no fault to either.
@@ -346,7 +350,7 @@ std::optional<TImport> ReadOwnFormat(const std::string& path, TReaderLimits& lim
         if (const TOpenRefusal* refusal = std::get_if<TOpenRefusal>(&opened); refusal && refusal->Refused)
             throw EConvertError(path, RefusedNamedFile(named, *refusal));
     }
-    return TImport{std::move(*reading.Mesh), std::nullopt, std::nullopt};
+    return TImport{std::move(*reading.Mesh), std::nullopt, reading.Weld};
 }
 
 TImport ReadModel(const std::string& path, TReaderLimits& limits, const TProgress& progress) {

@@ -58,7 +58,7 @@ void SendModel(TNativeFile fd, const TImport& model) {
 // corners would be joined and their triangles dropped, and the converter
 // refuses such a model as it comes.
 TImport Welded(TImport model) {
-    if (AllFinite(model.Mesh)) model.Weld = WeldByPosition(model.Mesh);
+    if (!model.Weld && AllFinite(model.Mesh)) model.Weld = WeldByPosition(model.Mesh);
     return model;
 }
 

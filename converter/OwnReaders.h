@@ -27,14 +27,20 @@ struct TOwnReading {
     // Other files the model names (an OBJ's material libraries), which the
     // reader does not read but assimp would open.
     std::vector<std::string> NamedFiles;
+    // How the reader welded the mesh, where it did.
+    std::optional<TWeldReport> Weld;
 
-    static TOwnReading Refuse(std::string why) { return {std::nullopt, std::move(why), {}}; }
+    static TOwnReading Refuse(std::string why) { return {std::nullopt, std::move(why), {}, {}}; }
 };
 
 using TBytes = std::span<const char>;
 
 // Binary STL, and ASCII STL of one or more solids.
 TOwnReading ReadStl(TBytes file, std::size_t workers = AvailableProcessors());
+
+// A binary STL's facets as their corners lie in the file, its caps
+// checked (ETooLargeModel); nothing for a file without facets or in ASCII.
+std::optional<TPackedCorners> BinaryStlFacets(TBytes file);
 
 // ASCII and binary PLY of either byte order: the vertices' x, y, z and the
 // faces' vertex index lists, every other element and property skipped.
@@ -85,11 +91,11 @@ inline constexpr std::size_t kEarTestsPerCornerSquared = 4;
 // polygons. Corners index positions.
 class TFaceSplitter {
 public:
-    TFaceSplitter(const std::vector<TPosition>& positions, bool lastAcrossFaces)
+    TFaceSplitter(const TPositions& positions, bool lastAcrossFaces)
         : positions_(positions), lastAcrossFaces_(lastAcrossFaces) {}
     // False for a face beyond kMaxPolygonCorners or the tests its ears may
     // take; faces of fewer than three are points or lines, left out.
-    bool Add(std::span<const std::uint32_t> corners, std::vector<TTriangle>& out);
+    bool Add(std::span<const std::uint32_t> corners, TTriangles& out);
 
 private:
     // Triangles of a face as its corners' places in it.
@@ -97,10 +103,10 @@ private:
     bool CutPolygon(std::span<const std::uint32_t> corners);
     void Emit(std::span<const std::uint32_t> corners, std::array<std::uint32_t, 3> places);
 
-    const std::vector<TPosition>& positions_;
+    const TPositions& positions_;
     bool lastAcrossFaces_;
     std::uint32_t lastFirst_ = UINT32_MAX;
-    std::vector<TTriangle>* out_ = nullptr;
+    TTriangles* out_ = nullptr;
 };
 
 // Cuts text into about pieces consecutive parts, each ending after a line

@@ -20,14 +20,14 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // What one piece of the text holds.
 struct TPiece {
-    std::vector<TPosition> Positions;
+    TPositions Positions;
     // Each face's corners, from the first vertex of the file, or for the
     // corners listed in Relative, from the first vertex of the piece.
     std::vector<std::int64_t> Corners;
     std::vector<std::size_t> Relative;
     std::vector<std::uint16_t> Sizes;
     std::size_t MostTriangles = 0;  // each face's corners less two
-    std::vector<TTriangle> Triangles;
+    TTriangles Triangles;
     std::vector<std::string> Libraries;  // as the mtllib lines name them
     std::string Refusal;
 };
@@ -165,7 +165,7 @@ void ReadPiece(std::string_view text, TPiece& piece) {
 }
 
 // The piece's faces as triangles, its indices made the file's.
-void CutFaces(TPiece& piece, std::size_t firstPosition, const std::vector<TPosition>& positions) {
+void CutFaces(TPiece& piece, std::size_t firstPosition, const TPositions& positions) {
     for (const std::size_t r : piece.Relative) piece.Corners[r] += static_cast<std::int64_t>(firstPosition);
     for (const std::int64_t corner : piece.Corners)
         if (corner < 0 || corner >= static_cast<std::int64_t>(positions.size())) {
@@ -234,7 +234,7 @@ TOwnReading ReadObjInPieces(TBytes file, std::size_t workers, std::size_t pieceS
         std::copy(pieces[i].Triangles.begin(), pieces[i].Triangles.end(),
                   mesh.Triangles.begin() + static_cast<std::ptrdiff_t>(firstTriangle[i]));
     });
-    TOwnReading reading{std::move(mesh), {}, {}};
+    TOwnReading reading{std::move(mesh), {}, {}, {}};
     for (TPiece& piece : pieces)
         for (std::string& name : piece.Libraries)
             if (!name.empty()) reading.NamedFiles.push_back(std::move(name));

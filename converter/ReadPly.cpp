@@ -1,11 +1,13 @@
 // PLY, ASCII or binary of either byte order: the vertices' x, y and z and
 // the faces' lists of vertex indices; every other element and property is
 // read past. The vertices are shared, as in assimp's mesh of the file.
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cstring>
 
 #include "OwnReaders.h"
+#include "Workers.h"
 
 namespace convert {
 
@@ -184,23 +186,40 @@ public:
         if (format_ == TFormat::Ascii) return NextWord(type, value);
         const std::size_t size = SizeOf(type);
         if (data_.size() - at_ < size) return false;
-        const std::uint64_t bits = Bits(data_.data() + at_, size);
+        value = Decode(type, data_.data() + at_);
         at_ += size;
-        switch (type) {
-            case TType::Int8: value = static_cast<std::int8_t>(bits); break;
-            case TType::UInt8: value = static_cast<std::uint8_t>(bits); break;
-            case TType::Int16: value = static_cast<std::int16_t>(bits); break;
-            case TType::UInt16: value = static_cast<std::uint16_t>(bits); break;
-            case TType::Int32: value = static_cast<std::int32_t>(bits); break;
-            case TType::UInt32: value = static_cast<std::uint32_t>(bits); break;
-            case TType::Float32: value = std::bit_cast<float>(static_cast<std::uint32_t>(bits)); break;
-            case TType::Float64: value = std::bit_cast<double>(bits); break;
-        }
         return true;
     }
 
     // Values left at the least, to weigh a count against.
     std::size_t Left() const { return format_ == TFormat::Ascii ? (data_.size() - at_ + 1) / 2 : data_.size() - at_; }
+
+    // The next bytes of a binary file, that many of them, to be decoded
+    // with Decode; nothing, and nothing taken, where fewer are left.
+    std::optional<std::string_view> Take(std::size_t bytes) {
+        if (format_ == TFormat::Ascii || data_.size() - at_ < bytes) return std::nullopt;
+        at_ += bytes;
+        return data_.substr(at_ - bytes, bytes);
+    }
+
+    // A binary value at that place, as Next gives it.
+    double Decode(TType type, const char* at) const {
+        const std::uint64_t bits = Bits(at, SizeOf(type));
+        switch (type) {
+            case TType::Int8: return static_cast<std::int8_t>(bits);
+            case TType::UInt8: return static_cast<std::uint8_t>(bits);
+            case TType::Int16: return static_cast<std::int16_t>(bits);
+            case TType::UInt16: return static_cast<std::uint16_t>(bits);
+            case TType::Int32: return static_cast<std::int32_t>(bits);
+            case TType::UInt32: return static_cast<std::uint32_t>(bits);
+            case TType::Float32: return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+            case TType::Float64: return std::bit_cast<double>(bits);
+        }
+        return 0;
+    }
+
+    // Gives back bytes that Take took.
+    void Return(std::size_t bytes) { at_ -= bytes; }
 
 private:
     // A value's bytes as an unsigned number, in the file's byte order: one
@@ -274,11 +293,89 @@ struct TFaces {
     bool HasPolygons = false;
 };
 
+// Most binary files give every vertex the same bytes and every face its
+// list of three corners alone: such records are read side by side, in
+// runs of this many. They give what reading them value by value would.
+constexpr std::size_t kRecordsPerRun = 1 << 16;
+
+template <typename TWork>
+void ForEachRecord(std::uint64_t count, std::size_t workers, const TWork& work) {
+    const std::size_t runs = static_cast<std::size_t>((count + kRecordsPerRun - 1) / kRecordsPerRun);
+    ForEachIndex(runs, workers, [&](std::size_t run) {
+        const std::size_t end = std::min<std::size_t>(count, (run + 1) * kRecordsPerRun);
+        for (std::size_t i = run * kRecordsPerRun; i < end; ++i)
+            if (!work(i)) return;
+    });
+}
+
+// The vertices' positions, where no property of theirs is a list and the
+// file holds them all; false, and nothing read, where not.
+bool ReadFixedVertices(TValues& values, const TElement& element, const TLayout& layout, TTriangleMesh& mesh,
+                       std::size_t workers) {
+    std::size_t record = 0;
+    std::array<std::size_t, 3> offset{};
+    for (std::size_t p = 0; p < element.Properties.size(); ++p) {
+        if (element.Properties[p].IsList) return false;
+        for (std::size_t k = 0; k < 3; ++k)
+            if (layout.Coordinate[k] == p) offset[k] = record;
+        record += SizeOf(element.Properties[p].Type);
+    }
+    if (element.Count > values.Left() / record) return false;
+    const std::optional<std::string_view> bytes = values.Take(element.Count * record);
+    if (!bytes) return false;
+    CheckCaps(element.Count, 0);
+    mesh.Positions.resize(element.Count);
+    ForEachRecord(element.Count, workers, [&](std::size_t i) {
+        for (std::size_t k = 0; k < 3; ++k)
+            mesh.Positions[i][k] = static_cast<float>(
+                values.Decode(element.Properties[layout.Coordinate[k]].Type, bytes->data() + i * record + offset[k]));
+        return true;
+    });
+    return true;
+}
+
+// The faces as they are, where each is a list of three corners and nothing
+// else, and names vertices the file has; false, and nothing read, where
+// one is not so: those faces are read value by value, which says why.
+bool ReadFixedTriangles(TValues& values, const TElement& element, TTriangleMesh& mesh, std::size_t workers) {
+    if (element.Properties.size() != 1 || element.Count > kMaxImportedTriangles) return false;
+    const TProperty& list = element.Properties[0];
+    const std::size_t countSize = SizeOf(list.CountType), indexSize = SizeOf(list.Type);
+    const std::size_t record = countSize + 3 * indexSize;
+    if (element.Count > values.Left() / record) return false;
+    const std::optional<std::string_view> bytes = values.Take(element.Count * record);
+    if (!bytes) return false;
+    TTriangles triangles(element.Count);
+    const auto vertices = static_cast<double>(mesh.Positions.size());
+    std::atomic<bool> fit = true;
+    ForEachRecord(element.Count, workers, [&](std::size_t i) {
+        const char* const at = bytes->data() + i * record;
+        bool fits = values.Decode(list.CountType, at) == 3;
+        for (std::size_t c = 0; c < 3 && fits; ++c) {
+            const double index = values.Decode(list.Type, at + countSize + c * indexSize);
+            fits = index >= 0 && index < vertices;
+            triangles[i][c] = static_cast<std::uint32_t>(fits ? index : 0);
+        }
+        if (!fits) fit.store(false, std::memory_order_relaxed);
+        return fits && fit.load(std::memory_order_relaxed);
+    });
+    if (!fit) {
+        values.Return(bytes->size());
+        return false;
+    }
+    CheckCaps(mesh.Positions.size(), triangles.size());
+    mesh.Triangles = std::move(triangles);
+    return true;
+}
+
 // Reads one element's instances, keeping the positions or the faces.
 std::optional<std::string> ReadElement(TValues& values, const TElement& element, const TLayout& layout, bool isVertex,
-                                       bool isFace, TTriangleMesh& mesh, TFaces& faces) {
+                                       bool isFace, TTriangleMesh& mesh, TFaces& faces, std::size_t workers) {
     const std::size_t minimum = std::max<std::size_t>(element.Properties.size(), 1);
     if (element.Count > values.Left() / minimum) return "more records than the file holds";
+    if ((isVertex && ReadFixedVertices(values, element, layout, mesh, workers)) ||
+        (isFace && ReadFixedTriangles(values, element, mesh, workers)))
+        return std::nullopt;
     if (isVertex) {
         CheckCaps(element.Count, 0);
         mesh.Positions.reserve(element.Count);
@@ -326,8 +423,7 @@ std::optional<std::string> ReadElement(TValues& values, const TElement& element,
 
 }  // namespace
 
-// In one pass: binary PLY takes little time to read, and ASCII PLY is rare.
-TOwnReading ReadPly(TBytes file, std::size_t) {
+TOwnReading ReadPly(TBytes file, std::size_t workers) {
     const std::string_view text(file.data(), file.size());
     const std::optional<THeader> header = ParseHeader(text);
     if (!header) return TOwnReading::Refuse("a header not of the format");
@@ -339,7 +435,7 @@ TOwnReading ReadPly(TBytes file, std::size_t) {
     TValues values(text.substr(header->DataBegin), header->Format);
     for (std::size_t e = 0; e < header->Elements.size(); ++e)
         if (const std::optional<std::string> why = ReadElement(values, header->Elements[e], layout, e == layout.Vertex,
-                                                               e == layout.Face, mesh, faces))
+                                                               e == layout.Face, mesh, faces, workers))
             return TOwnReading::Refuse(*why);
 
     static_assert(sizeof(TTriangle) == 3 * sizeof(std::uint32_t));
@@ -349,7 +445,7 @@ TOwnReading ReadPly(TBytes file, std::size_t) {
         CheckCaps(mesh.Positions.size(), faces.Sizes.size());
         mesh.Triangles.resize(faces.Sizes.size());
         std::memcpy(mesh.Triangles.data(), faces.Corners.data(), faces.Corners.size() * sizeof faces.Corners[0]);
-        return {std::move(mesh), {}, {}};
+        return {std::move(mesh), {}, {}, {}};
     }
     TFaceSplitter splitter(mesh.Positions, faces.HasPolygons);
     mesh.Triangles.reserve(faces.Sizes.size());
@@ -360,7 +456,7 @@ TOwnReading ReadPly(TBytes file, std::size_t) {
         at += size;
         CheckCaps(mesh.Positions.size(), mesh.Triangles.size());
     }
-    return {std::move(mesh), {}, {}};
+    return {std::move(mesh), {}, {}, {}};
 }
 
 }  // namespace convert

@@ -77,7 +77,7 @@ std::optional<float> ParseFloat(std::string_view text) { return ParseReal<float>
 
 std::optional<double> ParseDouble(std::string_view text) { return ParseReal<double>(text); }
 
-bool TFaceSplitter::Add(std::span<const std::uint32_t> corners, std::vector<TTriangle>& out) {
+bool TFaceSplitter::Add(std::span<const std::uint32_t> corners, TTriangles& out) {
     if (corners.size() > kMaxPolygonCorners) return false;
     if (corners.size() < 3) return true;
     // Each face's corners are vertices of their own in assimp's mesh of an

@@ -45,7 +45,7 @@ TOwnReading ReadBinary(TBytes file, std::size_t workers) {
             mesh.Triangles[f] = {first, first + 1, first + 2};
         }
     });
-    return {std::move(mesh), {}, {}};
+    return {std::move(mesh), {}, {}, {}};
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -131,10 +131,18 @@ TOwnReading ReadAscii(std::string_view text) {
         words.AtEnd();
     }
     // As assimp, what follows the last solid is not read.
-    return {std::move(mesh), {}, {}};
+    return {std::move(mesh), {}, {}, {}};
 }
 
 }  // namespace
+
+std::optional<TPackedCorners> BinaryStlFacets(TBytes file) {
+    if (!IsBinary(file) || LittleEndian32(file.data() + 80) == 0) return std::nullopt;
+    const std::size_t facets = LittleEndian32(file.data() + 80);
+    CheckCaps(3 * facets, facets);
+    // Past each facet's normal.
+    return TPackedCorners{file.data() + kHeader + 12, facets, kFacet};
+}
 
 TOwnReading ReadStl(TBytes file, std::size_t workers) {
     if (IsBinary(file)) return ReadBinary(file, workers);

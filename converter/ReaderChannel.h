@@ -37,6 +37,9 @@ inline constexpr char kError = 'E';
 inline constexpr char kModel = kReadModel;
 inline constexpr char kTexture = kReadTexture;
 inline constexpr std::size_t kMaxErrorLength = 4096;
+// The buffer the replies' pipe asks of the system: a model is tens of
+// megabytes, which a small buffer passes in many turns of the two processes.
+inline constexpr unsigned kReplyPipeBytes = 1u << 20;
 
 // Appends one fixed-size field.
 template <typename T>

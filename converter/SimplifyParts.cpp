@@ -144,7 +144,7 @@ double SimplifyInParts(TTriangleMesh& mesh, std::size_t parts, double share, std
     for (std::size_t t = 0; t < mesh.Triangles.size(); ++t)
         for (const std::uint32_t vertex : mesh.Triangles[t]) lastPart[vertex] = std::max(lastPart[vertex], partOf[t]);
 
-    std::vector<TTriangle> kept;
+    TTriangles kept;
     std::vector<std::vector<std::uint32_t>> inner(parts);
     for (std::size_t t = 0; t < mesh.Triangles.size(); ++t) {
         const TTriangle& triangle = mesh.Triangles[t];

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <span>
@@ -66,7 +67,7 @@ struct TEntry {
 
 // For each vertex of one bucket, the first vertex at its position: they
 // come in their order in the mesh, so the first one met is that one.
-void FindFirsts(std::span<const TEntry> bucket, std::vector<std::uint32_t>& first) {
+void FindFirsts(std::span<const TEntry> bucket, std::uint32_t* first) {
     std::vector<std::uint32_t> table(std::bit_ceil(2 * bucket.size()), kNone);
     const std::size_t mask = table.size() - 1;
     for (std::uint32_t i = 0; i < bucket.size(); ++i) {
@@ -78,23 +79,55 @@ void FindFirsts(std::span<const TEntry> bucket, std::vector<std::uint32_t>& firs
     }
 }
 
-// For each vertex, the first vertex at the same position; -0 becomes 0 on
-// the way, as the two are one position but not one bit pattern.
-std::vector<std::uint32_t> FirstAtEachPosition(std::vector<TPosition>& positions, std::size_t workers) {
-    const std::size_t count = positions.size();
+// -0 becomes 0, as the two are one position but not one bit pattern.
+TPosition Joined(TPosition position) {
+    for (float& coordinate : position) coordinate += 0.0f;
+    return position;
+}
+
+// The positions of a mesh's vertices, as the weld reads them.
+struct TMeshPositions {
+    const TPositions& Positions;
+    std::size_t Count() const { return Positions.size(); }
+    TPosition operator()(std::size_t v) const { return Joined(Positions[v]); }
+};
+
+// The positions of packed corners, vertex 3t + c being corner c of
+// triangle t, read from their bytes.
+struct TPackedPositions {
+    const TPackedCorners& Corners;
+    std::size_t Count() const { return 3 * Corners.Triangles; }
+    TPosition operator()(std::size_t v) const {
+        const unsigned char* at =
+            reinterpret_cast<const unsigned char*>(Corners.First) + v / 3 * Corners.Stride + v % 3 * 12;
+        TPosition position;
+        for (float& coordinate : position) {
+            coordinate = std::bit_cast<float>(std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 |
+                                              std::uint32_t{at[2]} << 16 | std::uint32_t{at[3]} << 24);
+            at += 4;
+        }
+        return Joined(position);
+    }
+};
+
+// For each vertex, the first vertex at the same position. The arrays of
+// a vertex count are left unset until their threads fill them: the pages
+// a value would set first cost a serial pass of their own.
+using TFirsts = std::unique_ptr<std::uint32_t[]>;
+
+template <typename TPositions>
+TFirsts FirstAtEachPosition(const TPositions& positions, std::size_t workers) {
+    const std::size_t count = positions.Count();
     const TBuckets buckets(count);
     // Consecutive runs of vertices, one per thread; the buckets come out
     // the same for any number of them, as each keeps the vertices' order.
     const std::size_t runs = std::clamp<std::size_t>(workers, 1, std::max<std::size_t>(count / kBucketSize, 1));
     const auto runBegin = [&](std::size_t run) { return count * run / runs; };
-    const auto bits = [&](std::size_t v) { return std::bit_cast<TBits>(positions[v]); };
+    const auto bits = [&](std::size_t v) { return std::bit_cast<TBits>(positions(v)); };
 
     std::vector<std::vector<std::size_t>> place(runs, std::vector<std::size_t>(buckets.Count()));
     ForEachIndex(runs, workers, [&](std::size_t run) {
-        for (std::size_t v = runBegin(run); v < runBegin(run + 1); ++v) {
-            for (float& coordinate : positions[v]) coordinate += 0.0f;
-            ++place[run][buckets.Of(Hash(bits(v)))];
-        }
+        for (std::size_t v = runBegin(run); v < runBegin(run + 1); ++v) ++place[run][buckets.Of(Hash(bits(v)))];
     });
     // Counts become places: the buckets one after the other, the runs in
     // order within each.
@@ -106,29 +139,30 @@ std::vector<std::uint32_t> FirstAtEachPosition(std::vector<TPosition>& positions
     }
     bucketBegin[buckets.Count()] = at;
 
-    std::vector<TEntry> sorted(count);
+    const auto sorted = std::make_unique_for_overwrite<TEntry[]>(count);
     ForEachIndex(runs, workers, [&](std::size_t run) {
         for (std::size_t v = runBegin(run); v < runBegin(run + 1); ++v)
             sorted[place[run][buckets.Of(Hash(bits(v)))]++] = {bits(v), static_cast<std::uint32_t>(v)};
     });
-    std::vector<std::uint32_t> first(count);
+    // Every vertex lies in one bucket, which sets its first.
+    auto first = std::make_unique_for_overwrite<std::uint32_t[]>(count);
     ForEachIndex(buckets.Count(), workers, [&](std::size_t b) {
-        FindFirsts(std::span(sorted).subspan(bucketBegin[b], bucketBegin[b + 1] - bucketBegin[b]), first);
+        FindFirsts(std::span(sorted.get() + bucketBegin[b], bucketBegin[b + 1] - bucketBegin[b]), first.get());
     });
     return first;
 }
 
 // Makes every corner name its welded vertex, numbered by first use; the
 // vertices no corner names are left out.
-void NumberByFirstUse(TTriangleMesh& mesh, const std::vector<std::uint32_t>& first) {
+void NumberByFirstUse(TTriangleMesh& mesh, const TFirsts& first) {
     std::vector<std::uint32_t> number(mesh.Positions.size(), kNone);
-    std::vector<TPosition> welded;
+    TPositions welded;
     for (TTriangle& triangle : mesh.Triangles)
         for (std::uint32_t& corner : triangle) {
             std::uint32_t& welding = number[first[corner]];
             if (welding == kNone) {
                 welding = static_cast<std::uint32_t>(welded.size());
-                welded.push_back(mesh.Positions[first[corner]]);
+                welded.push_back(Joined(mesh.Positions[first[corner]]));
             }
             corner = welding;
         }
@@ -150,13 +184,14 @@ bool CornersInOrder(const TTriangleMesh& mesh, std::size_t runs, std::size_t wor
     return inOrder;
 }
 
-// NumberByFirstUse for corners in order: the first use of a position is
-// then the corner of its first vertex, so the welded vertices are the
-// vertices that are their own first, in their order, and runs of
-// vertices number them side by side.
-void NumberInOrder(TTriangleMesh& mesh, const std::vector<std::uint32_t>& first, std::size_t runs,
-                   std::size_t workers) {
-    const std::size_t count = mesh.Positions.size();
+// NumberByFirstUse for corners in order, vertex 3t + c being corner c of
+// triangle t: the first use of a position is then the corner of its first
+// vertex, so the welded vertices are the vertices that are their own
+// first, in their order, and runs of vertices number them side by side.
+template <typename TPositions>
+TTriangleMesh NumberInOrder(const TPositions& positions, const TFirsts& first, std::size_t runs,
+                            std::size_t workers) {
+    const std::size_t count = positions.Count();
     const auto runBegin = [&](std::size_t run) { return count * run / runs; };
     std::vector<std::size_t> runStart(runs + 1);
     ForEachIndex(runs, workers, [&](std::size_t run) {
@@ -168,21 +203,35 @@ void NumberInOrder(TTriangleMesh& mesh, const std::vector<std::uint32_t>& first,
     // Only a vertex that is its own first is numbered, and only such
     // vertices are looked up.
     const auto number = std::make_unique_for_overwrite<std::uint32_t[]>(count);
-    std::vector<TPosition> welded(runStart[runs]);
+    TTriangleMesh welded;
+    welded.Positions.resize(runStart[runs]);
     ForEachIndex(runs, workers, [&](std::size_t run) {
         std::size_t at = runStart[run];
         for (std::size_t v = runBegin(run); v < runBegin(run + 1); ++v)
             if (first[v] == v) {
                 number[v] = static_cast<std::uint32_t>(at);
-                welded[at++] = mesh.Positions[v];
+                welded.Positions[at++] = positions(v);
             }
     });
+    welded.Triangles.resize(count / 3);
     ForEachIndex(runs, workers, [&](std::size_t run) {
-        const std::size_t triangles = mesh.Triangles.size();
+        const std::size_t triangles = welded.Triangles.size();
         for (std::size_t t = triangles * run / runs; t < triangles * (run + 1) / runs; ++t)
-            for (std::uint32_t& corner : mesh.Triangles[t]) corner = number[first[corner]];
+            for (std::size_t c = 0; c < 3; ++c) welded.Triangles[t][c] = number[first[3 * t + c]];
     });
-    mesh.Positions = std::move(welded);
+    return welded;
+}
+
+std::size_t Runs(std::size_t triangles, std::size_t workers) {
+    return std::clamp<std::size_t>(workers, 1, std::max<std::size_t>(triangles / kBucketSize, 1));
+}
+
+// Drops the triangles the weld left degenerate, and then the vertices
+// only they used.
+void DropDegenerate(TTriangleMesh& mesh, TWeldReport& report) {
+    report.DegenerateDropped = DropDegenerateTriangles(mesh);
+    if (report.DegenerateDropped > 0) DropUnusedVertices(mesh);
+    report.VerticesAfter = mesh.Positions.size();
 }
 
 }  // namespace
@@ -190,16 +239,43 @@ void NumberInOrder(TTriangleMesh& mesh, const std::vector<std::uint32_t>& first,
 TWeldReport WeldByPosition(TTriangleMesh& mesh, std::size_t workers) {
     TWeldReport report;
     report.VerticesBefore = mesh.Positions.size();
-    const std::vector<std::uint32_t> first = FirstAtEachPosition(mesh.Positions, workers);
-    const std::size_t runs =
-        std::clamp<std::size_t>(workers, 1, std::max<std::size_t>(mesh.Triangles.size() / kBucketSize, 1));
+    const TMeshPositions positions{mesh.Positions};
+    const TFirsts first = FirstAtEachPosition(positions, workers);
+    const std::size_t runs = Runs(mesh.Triangles.size(), workers);
     if (CornersInOrder(mesh, runs, workers))
-        NumberInOrder(mesh, first, runs, workers);
+        mesh = NumberInOrder(positions, first, runs, workers);
     else
         NumberByFirstUse(mesh, first);
-    report.DegenerateDropped = DropDegenerateTriangles(mesh);
-    if (report.DegenerateDropped > 0) DropUnusedVertices(mesh);
-    report.VerticesAfter = mesh.Positions.size();
+    DropDegenerate(mesh, report);
+    return report;
+}
+
+TOwnReading ReadStlWelded(TBytes file, std::size_t workers) {
+    const std::optional<TPackedCorners> corners = BinaryStlFacets(file);
+    if (!corners) return ReadStl(file, workers);
+    // Equal NaN corners would be joined and their triangles dropped: such
+    // a model goes as it is read, for the converter to refuse.
+    const TPackedPositions positions{*corners};
+    const std::size_t runs = Runs(corners->Triangles, workers);
+    std::atomic<bool> finite = true;
+    ForEachIndex(runs, workers, [&](std::size_t run) {
+        for (std::size_t v = positions.Count() * run / runs; v < positions.Count() * (run + 1) / runs; ++v)
+            for (const float coordinate : positions(v))
+                if (!std::isfinite(coordinate)) finite.store(false, std::memory_order_relaxed);
+    });
+    if (!finite) return ReadStl(file, workers);
+    TOwnReading reading;
+    reading.Mesh.emplace();
+    reading.Weld = WeldPackedCorners(*corners, *reading.Mesh, workers);
+    return reading;
+}
+
+TWeldReport WeldPackedCorners(const TPackedCorners& corners, TTriangleMesh& mesh, std::size_t workers) {
+    TWeldReport report;
+    const TPackedPositions positions{corners};
+    report.VerticesBefore = positions.Count();
+    mesh = NumberInOrder(positions, FirstAtEachPosition(positions, workers), Runs(corners.Triangles, workers), workers);
+    DropDegenerate(mesh, report);
     return report;
 }
 

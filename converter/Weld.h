@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "Geometry.h"
+#include "OwnReaders.h"
 #include "Workers.h"
 
 namespace convert {
@@ -14,5 +15,15 @@ namespace convert {
 // on one vertex and the vertices no triangle uses. The welded vertices are
 // numbered in the order the triangles first use them.
 TWeldReport WeldByPosition(TTriangleMesh& mesh, std::size_t workers = AvailableProcessors());
+
+// Makes mesh what WeldByPosition makes of the mesh of those corners, and
+// gives its report, without that mesh of corners in between.
+TWeldReport WeldPackedCorners(const TPackedCorners& corners, TTriangleMesh& mesh,
+                              std::size_t workers = AvailableProcessors());
+
+// ReadStl, and welded by position where the file is binary and its
+// coordinates are finite: the weld then reads the facets in the file, not
+// a mesh of their 3 corners each made first.
+TOwnReading ReadStlWelded(TBytes file, std::size_t workers = AvailableProcessors());
 
 }  // namespace convert

@@ -30,7 +30,7 @@ inline void CheckReading(const convert::TOwnReading& reading, std::size_t size) 
 inline bool SameReading(const convert::TOwnReading& a, const convert::TOwnReading& b) {
     if (a.Mesh.has_value() != b.Mesh.has_value()) return false;
     if (!a.Mesh) return a.Refusal == b.Refusal;
-    const std::vector<convert::TPosition>&x = a.Mesh->Positions, &y = b.Mesh->Positions;
+    const convert::TPositions &x = a.Mesh->Positions, &y = b.Mesh->Positions;
     return a.Mesh->Triangles == b.Mesh->Triangles && x.size() == y.size() &&
            (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(convert::TPosition)) == 0);
 }

@@ -3,6 +3,9 @@
 // cases that matter.
 #include <algorithm>
 #include <bit>
+#include <charconv>
+#include <tuple>
+#include <limits>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -191,8 +194,8 @@ struct TSmallCase {
     const char* name;
     TOwnReader reader;
     std::string bytes;
-    std::vector<TTriangle> triangles;
-    std::vector<TPosition> positions = {};  // when they matter
+    TTriangles triangles;
+    TPositions positions = {};  // when they matter
     bool refused = false;
 };
 void PrintTo(const TSmallCase& c, std::ostream* out) { *out << c.name; }
@@ -413,6 +416,148 @@ TEST(OwnObjReader, GivesTheSameMeshForAnyPiecesAndThreads) {
         EXPECT_EQ(pieces.Mesh->Triangles, whole.Mesh->Triangles) << workers << " threads, pieces of " << pieceSize;
         EXPECT_EQ(pieces.Mesh->Positions, whole.Mesh->Positions) << workers << " threads, pieces of " << pieceSize;
     }
+}
+
+// A PLY of vertices and faces of these corner lists, in binary or in
+// ASCII; each face's corners as its list says, the vertices on a circle.
+std::string FacesPly(bool binary, std::size_t vertices, const std::vector<std::vector<int>>& faces) {
+    std::string text = std::string("ply\nformat ") + (binary ? "binary_little_endian" : "ascii") +
+                       " 1.0\nelement vertex " + std::to_string(vertices) +
+                       "\nproperty float x\nproperty float y\nproperty float z\nproperty uchar flag\nelement face " +
+                       std::to_string(faces.size()) + "\nproperty list uchar int vertex_indices\nend_header\n";
+    const auto put = [&](auto value) {
+        char digits[32];
+        if (binary)
+            text.append(reinterpret_cast<const char*>(&value), sizeof value);
+        else if constexpr (std::is_floating_point_v<decltype(value)>)
+            text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr).append(" ");
+        else
+            text += std::to_string(value) + " ";
+    };
+    for (std::size_t v = 0; v < vertices; ++v) {
+        put(std::cos(0.25f * static_cast<float>(v)));
+        put(std::sin(0.25f * static_cast<float>(v)));
+        put(0.5f * static_cast<float>(v % 7));
+        put(std::uint8_t{1});
+        if (!binary) text += "\n";
+    }
+    for (const std::vector<int>& face : faces) {
+        put(static_cast<std::uint8_t>(face.size()));
+        for (const int corner : face) put(std::int32_t{corner});
+        if (!binary) text += "\n";
+    }
+    return text;
+}
+
+// Binary records are read side by side where they allow it: what that
+// gives, or refuses, is what the same file gives read value by value, as
+// its ASCII twin always is, across more runs of records than one.
+TEST(OwnPlyReader, ReadsBinaryRecordsAsValueByValue) {
+    constexpr std::size_t kVertices = 1000, kFaces = 70'000;
+    std::vector<std::vector<int>> triangles;
+    for (std::size_t f = 0; f < kFaces; ++f) {
+        const int first = static_cast<int>(f % (kVertices - 2));
+        triangles.push_back({first, first + 1, first + 2});
+    }
+    const auto changed = [&](std::size_t face, std::vector<int> corners) {
+        std::vector<std::vector<int>> faces = triangles;
+        faces[face] = std::move(corners);
+        return faces;
+    };
+    const struct {
+        const char* Name;
+        std::vector<std::vector<int>> Faces;
+    } kCases[] = {
+        {"triangles", triangles},
+        {"a quad in the last run", changed(kFaces - 1, {0, 1, 2, 3})},
+        {"a line in the first run", changed(5, {0, 1})},
+        {"an index past the vertices", changed(kFaces - 2, {0, 1, static_cast<int>(kVertices)})},
+        {"a negative index", changed(66'000, {-1, 1, 2})},
+    };
+    for (const auto& [name, faces] : kCases) {
+        const std::string ascii = FacesPly(false, kVertices, faces);
+        const TOwnReading expected = ReadPly(ascii, 1);
+        for (const std::size_t workers : {1, 7}) {
+            const std::string binary = FacesPly(true, kVertices, faces);
+            const TOwnReading reading = ReadPly(binary, workers);
+            ASSERT_EQ(reading.Mesh.has_value(), expected.Mesh.has_value()) << name << ", " << workers << " threads";
+            if (!expected.Mesh) {
+                EXPECT_EQ(reading.Refusal, expected.Refusal) << name;
+                continue;
+            }
+            EXPECT_EQ(reading.Mesh->Triangles, expected.Mesh->Triangles) << name << ", " << workers << " threads";
+            EXPECT_EQ(reading.Mesh->Positions, expected.Mesh->Positions) << name << ", " << workers << " threads";
+        }
+    }
+}
+
+// A binary STL of these facets, each its three corners' coordinates.
+std::string FacetsStl(const std::vector<std::array<float, 9>>& facets) {
+    std::string bytes(80, ' ');
+    bytes += Binary({static_cast<std::uint32_t>(facets.size())});
+    for (const std::array<float, 9>& facet : facets) {
+        bytes += Binary({0, 0, 0x3F800000});
+        for (const float coordinate : facet) bytes += Binary({std::bit_cast<std::uint32_t>(coordinate)});
+        bytes += "  ";
+    }
+    return bytes;
+}
+
+std::vector<std::array<std::uint32_t, 3>> PositionBits(const TPositions& positions) {
+    std::vector<std::array<std::uint32_t, 3>> bits;
+    for (const TPosition& position : positions) bits.push_back(std::bit_cast<std::array<std::uint32_t, 3>>(position));
+    return bits;
+}
+
+// The converter's STL reader welds a binary file as it reads the facets:
+// the mesh and the report are those of welding what ReadStl reads, for
+// any number of threads. A file with a coordinate not finite, or one in
+// ASCII, comes as ReadStl reads it, unwelded.
+TEST(OwnStlReader, WeldsBinaryFilesAsTheWeldOfTheirReading) {
+    // A grid of squares over more runs of corners than one, its first
+    // column at x = -0, with a facet repeated and one degenerate.
+    std::vector<std::array<float, 9>> grid;
+    constexpr int kSide = 150;
+    for (int i = 0; i < kSide; ++i)
+        for (int j = 0; j < kSide; ++j) {
+            const float x0 = i == 0 ? -0.0f : static_cast<float>(i), x1 = static_cast<float>(i + 1);
+            const float y0 = static_cast<float>(j), y1 = static_cast<float>(j + 1);
+            grid.push_back({x0, y0, 0, x1, y0, 0, x1, y1, 0});
+            grid.push_back({x0, y0, 0, x1, y1, 0, x0, y1, 0});
+        }
+    grid.push_back(grid[7]);
+    grid.push_back({1, 2, 0, 1, 2, 0, 5, 5, 5});
+    std::vector<std::array<float, 9>> withNan = grid;
+    withNan[100][4] = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        bool Welded;
+    } kCases[] = {
+        {"binary", FacetsStl(grid), true},
+        {"degenerate facets alone", FacetsStl({{0, 0, 0, 0, 0, 0, 1, 1, 1}, {2, 2, 2, 3, 3, 3, 2, 2, 2}}), true},
+        {"a coordinate not a number", FacetsStl(withNan), false},
+        {"ASCII", "solid s\nfacet normal 0 0 1 outer loop vertex 0 0 0 vertex 1 0 0 vertex 0 1 0 endloop endfacet\n"
+                  "facet normal 0 0 1 outer loop vertex 1 0 0 vertex 1 1 0 vertex 0 1 0 endloop endfacet\nendsolid\n",
+         false},
+    };
+    for (const auto& [name, bytes, welded] : kCases)
+        for (const std::size_t workers : {1, 7}) {
+            TOwnReading expected = ReadStl(bytes, workers);
+            const TOwnReading reading = ReadStlWelded(bytes, workers);
+            ASSERT_TRUE(expected.Mesh && reading.Mesh) << name;
+            ASSERT_EQ(reading.Weld.has_value(), welded) << name;
+            if (welded) {
+                const TWeldReport report = WeldByPosition(*expected.Mesh, 3);
+                EXPECT_EQ(std::make_tuple(reading.Weld->VerticesBefore, reading.Weld->VerticesAfter,
+                                          reading.Weld->DegenerateDropped),
+                          std::make_tuple(report.VerticesBefore, report.VerticesAfter, report.DegenerateDropped))
+                    << name;
+            }
+            EXPECT_EQ(reading.Mesh->Triangles, expected.Mesh->Triangles) << name << ", " << workers << " threads";
+            EXPECT_EQ(PositionBits(reading.Mesh->Positions), PositionBits(expected.Mesh->Positions))
+                << name << ", " << workers << " threads";
+        }
 }
 
 }  // namespace

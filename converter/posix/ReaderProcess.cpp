@@ -108,6 +108,8 @@ TReaderChild::TReaderChild(const std::string& path, std::uint64_t, std::uint64_t
     const TDescriptor requestEnd(requests[0]);
     if (::pipe2(replies, O_CLOEXEC) != 0) state.Fail();
     state.Replies = TDescriptor(replies[0]);
+    // Where the system allows less, the pipe keeps the size it has.
+    ::fcntl(replies[0], F_SETPIPE_SZ, kReplyPipeBytes);
     const TDescriptor replyEnd(replies[1]);
     state.Spawn(requestEnd.Get(), replyEnd.Get());
 }

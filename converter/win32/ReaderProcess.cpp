@@ -34,8 +34,8 @@ std::pair<TDescriptor, TDescriptor> Pipe(bool outbound) {
     TDescriptor ours = Own(::CreateNamedPipeW(
         name.c_str(),
         (outbound ? PIPE_ACCESS_OUTBOUND : PIPE_ACCESS_INBOUND) | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 1 << 16, 1 << 16, 0,
-        nullptr));
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, kReplyPipeBytes,
+        kReplyPipeBytes, 0, nullptr));
     if (ours.Get() == kNoFile) return {};
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
     TDescriptor theirs = Own(::CreateFileW(name.c_str(), outbound ? GENERIC_READ : GENERIC_WRITE, 0, &inherited,
