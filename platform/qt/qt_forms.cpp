@@ -30,9 +30,10 @@ namespace {
 QApplication* theApplication = nullptr;
 
 // Qt fills its font database, from the system's font set-up and the list
-// of its fonts, where a font is first measured: laying out the menu bar,
-// some 10 ms that nothing else waits for. A thread of its own fills it
-// meanwhile; Qt guards the database for use from any thread.
+// of its fonts, where a font is first measured: in laying out the menu bar
+// just before the window shows, some 10 ms on the way to the first frame.
+// A thread of its own fills it while the window and the rendering context
+// are made; Qt guards the database for use from any thread.
 std::thread fontDatabaseFiller;
 
 using backend::Guarded;
