@@ -55,6 +55,7 @@ def report(runs):
          counter("Normals", "per_face") / counter("Normals_PlainSingle", "per_face"), "-"),
         ("Frame: ours / minimal loop", counter("Frame_OursAgainstMinimalLoop", "ratio"), "<= 1.1"),
         ("Start-up to first frame, ms", ms("StartUp_Ours" + full), "<= 200"),
+        ("Start-up: ours / floor (Qt window, menu bar, GL)", counter("StartUp_OursAgainstFloor", "ratio"), "-"),
         ("Start-up: ours / f3d", ms("StartUp_Ours" + full) / ms("StartUp_F3d" + full), "<= 0.25"),
         ("Peak resident less mesh arrays, MiB, 131k faces", counter("StartUp_Ours" + full, "base_kib") / 1024, "-"),
         ("Peak resident less mesh arrays, MiB, 524k faces",

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <malloc.h>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <tiny_obj_loader.h>
 #include <unistd.h>
@@ -253,6 +254,32 @@ void StartUp_Ours(benchmark::State& state) {
     state.counters["base_kib"] = state.counters["peak_rss_kib"] - state.counters["mesh_kib"];
 }
 
+// Ours and the floor's (startup_floor: the same kind of window, menu bar
+// and GL surface, one triangle, nothing read) in turn, in alternating order,
+// so that both meet the same machine; the time shown is ours.
+void StartUp_OursAgainstFloor(benchmark::State& state) {
+    if (!HaveDisplay(state)) return;
+    const std::string dir = ViewerDir(kFull).string();
+    double oursTotal = 0, floorTotal = 0;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        std::optional<bench::FirstFrame> ours, floor;
+        for (const bool runOurs : {oursFirst, !oursFirst})
+            (runOurs ? ours : floor) =
+                bench::TimeToFirstFrame({runOurs ? SPINVIEW_PROGRAM : SPINVIEW_FLOOR_PROGRAM}, dir, kWidth, kHeight);
+        if (!ours || !floor) {
+            state.SkipWithError(ours ? "no first frame from the floor" : "no first frame from the viewer");
+            return;
+        }
+        state.SetIterationTime(ours->seconds);
+        oursTotal += ours->seconds;
+        floorTotal += floor->seconds;
+        oursFirst = !oursFirst;
+    }
+    state.counters["floor_ms"] = floorTotal * 1e3 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = oursTotal / floorTotal;
+}
+
 void StartUp_F3d(benchmark::State& state) {
     const fs::path f3d = "/usr/bin/f3d";
     if (!fs::exists(f3d)) {
@@ -273,6 +300,7 @@ BENCHMARK(Load_Reference_Warm)->DenseRange(0, kFullTimes4)->Unit(benchmark::kMil
 BENCHMARK(Load_TinyObj)->DenseRange(0, kFullTimes4)->Unit(benchmark::kMillisecond);
 BENCHMARK(Frame_OursAgainstMinimalLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(StartUp_Ours)->Arg(kFull)->Arg(kFullTimes4)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StartUp_OursAgainstFloor)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(StartUp_F3d)->Arg(kFull)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -13,6 +14,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 
 #include "../common/backend.h"
 #include "qt_window.h"
@@ -25,6 +28,13 @@ namespace {
 // Not a static object: it must outlive the forms, which the application
 // object destroys in its own destructor.
 QApplication* theApplication = nullptr;
+
+// Qt fills its font database, from the system's font set-up and the list
+// of its fonts, where a font is first measured: in laying out the menu bar
+// just before the window shows, some 10 ms on the way to the first frame.
+// A thread of its own fills it while the window and the rendering context
+// are made; Qt guards the database for use from any thread.
+std::thread fontDatabaseFiller;
 
 using backend::Guarded;
 
@@ -342,12 +352,18 @@ void InitializeApplication() {
     theApplication = new QApplication(argc, argv);
     qInstallMessageHandler(previousMessageHandler);
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    try {
+        fontDatabaseFiller = std::thread([] { QFontDatabase::families(); });
+    } catch (const std::system_error&) {
+        // Filled where first needed, then.
+    }
     // Registered after the toolkit's own exit handlers, so it runs first.
     static bool registered = false;
     if (!registered) registered = std::atexit(EndWithoutTheWindowSystem) == 0;
 }
 
 void FinalizeApplication() {
+    if (fontDatabaseFiller.joinable()) fontDatabaseFiller.join();
     delete theApplication;
     theApplication = nullptr;
 }
