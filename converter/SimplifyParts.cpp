@@ -7,13 +7,21 @@
 // Locking the cut alone is not enough: the parts on both sides of it may
 // then each fold a triangle over the same three vertices of the cut, and
 // the edge between two of them ends up in four triangles.
+//
+// The triangles kept whole along the first round's cuts are as fine as
+// the model's own. A second round cuts across planes of other directions,
+// which meet the first ones only along lines, so that those strips lie
+// inside its parts and are simplified like the rest.
 #include "SimplifyParts.h"
 
-#include <algorithm>
-#include <limits>
 #include <meshoptimizer.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <memory>
 #include <span>
-#include <tuple>
 
 #include "Workers.h"
 
@@ -22,99 +30,257 @@ namespace convert {
 namespace {
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-// Fewer triangles than this are not worth another thread.
+// Fewer triangles than this are not worth another thread: to split a box
+// and to look at each once.
 constexpr std::size_t kSerialTriangles = 1 << 16;
+constexpr std::size_t kSerialPass = 1 << 18;
+// The cut of a box goes along one of these: the axes in the first round,
+// the box's diagonals in the second. No diagonal is an axis, so no plane
+// of one round lies in a plane of the other.
+using TDirection = std::array<int, 3>;
+constexpr TDirection kAxes[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+constexpr TDirection kDiagonals[] = {{1, 1, 1}, {1, 1, -1}, {1, -1, 1}, {-1, 1, 1}};
+// A cut is placed by counting the centres in this many slices of the
+// box, then again within the slice it falls in while that slice holds
+// much of the box: parts a little uneven cost nothing but time.
+constexpr std::size_t kSlices = 4096;
+constexpr int kMaxRefinements = 3;
+constexpr std::size_t kUnevenShare = 256;
 
+// A triangle's centre as it lies along each of the round's directions.
 struct TCentre {
-    std::array<float, 3> At;
+    std::array<float, 4> At;
     std::uint32_t Triangle;
 };
 
-std::vector<TCentre> Centres(const TTriangleMesh& mesh, std::size_t workers) {
-    std::vector<TCentre> centres(mesh.Triangles.size());
-    const std::size_t shares = std::clamp<std::size_t>(workers, 1, centres.size() / kSerialTriangles + 1);
-    ForEachIndex(shares, shares, [&](std::size_t share) {
-        for (std::size_t t = centres.size() * share / shares; t < centres.size() * (share + 1) / shares; ++t) {
-            const TTriangle& triangle = mesh.Triangles[t];
+std::size_t Shares(std::size_t count, std::size_t workers) {
+    return std::clamp<std::size_t>(workers, 1, count / kSerialPass + 1);
+}
+
+// Calls work(share, begin, end) for ranges that together make 0 ... count - 1,
+// side by side where the count is large enough to be worth it. What the
+// ranges add up to must not depend on how many there are.
+template <typename Work>
+void ForEachRange(std::size_t count, std::size_t workers, Work work) {
+    const std::size_t shares = Shares(count, workers);
+    ForEachIndex(shares, shares,
+                 [&](std::size_t share) { work(share, count * share / shares, count * (share + 1) / shares); });
+}
+
+// Left unset until the workers fill them, so that they share the first
+// touch of its pages.
+std::unique_ptr<TCentre[]> Centres(const TTriangleMesh& mesh, std::span<const TDirection> directions,
+                                   std::size_t workers) {
+    auto centres = std::make_unique_for_overwrite<TCentre[]>(mesh.Triangles.size());
+    ForEachRange(mesh.Triangles.size(), workers, [&](std::size_t, std::size_t begin, std::size_t end) {
+        const TPosition* positions = mesh.Positions.data();
+        const TTriangle* triangles = mesh.Triangles.data();
+        TCentre* out = centres.get();
+        for (std::size_t t = begin; t < end; ++t) {
+            const TTriangle& triangle = triangles[t];
+            std::array<double, 3> sum;
             for (int i = 0; i < 3; ++i)
-                centres[t].At[i] = static_cast<float>((double{mesh.Positions[triangle[0]][i]} +
-                                                       mesh.Positions[triangle[1]][i] +
-                                                       mesh.Positions[triangle[2]][i]) /
-                                                      3);
-            centres[t].Triangle = static_cast<std::uint32_t>(t);
+                sum[i] = double{positions[triangle[0]][i]} + positions[triangle[1]][i] + positions[triangle[2]][i];
+            // Sums of a few doubles in one order, the same on every processor.
+            TCentre centre{{}, static_cast<std::uint32_t>(t)};
+            for (std::size_t d = 0; d < directions.size(); ++d)
+                centre.At[d] = static_cast<float>(
+                    (directions[d][0] * sum[0] + directions[d][1] * sum[1] + directions[d][2] * sum[2]) / 3);
+            out[t] = centre;
         }
     });
     return centres;
 }
 
-int LongestSide(std::span<const TCentre> centres) {
-    std::array<float, 3> lowest = centres.front().At, highest = centres.front().At;
-    for (const TCentre& centre : centres)
-        for (int i = 0; i < 3; ++i) {
-            lowest[i] = std::min(lowest[i], centre.At[i]);
-            highest[i] = std::max(highest[i], centre.At[i]);
+struct TSpan {
+    float Lowest = std::numeric_limits<float>::infinity();
+    float Highest = -std::numeric_limits<float>::infinity();
+};
+
+// The direction along which the centres lie farthest apart, and how far.
+std::pair<std::size_t, TSpan> LongestSide(std::span<const TCentre> centres, std::size_t directions,
+                                          std::size_t workers) {
+    std::vector<std::array<TSpan, 4>> spans(Shares(centres.size(), workers));
+    ForEachRange(centres.size(), workers, [&](std::size_t share, std::size_t begin, std::size_t end) {
+        std::array<TSpan, 4> span;
+        for (std::size_t c = begin; c < end; ++c)
+            for (std::size_t d = 0; d < 4; ++d) {
+                span[d].Lowest = std::min(span[d].Lowest, centres[c].At[d]);
+                span[d].Highest = std::max(span[d].Highest, centres[c].At[d]);
+            }
+        spans[share] = span;
+    });
+    std::size_t longest = 0;
+    std::array<TSpan, 4> whole;
+    for (std::size_t d = 0; d < directions; ++d) {
+        for (const auto& span : spans) {
+            whole[d].Lowest = std::min(whole[d].Lowest, span[d].Lowest);
+            whole[d].Highest = std::max(whole[d].Highest, span[d].Highest);
         }
-    int longest = 0;
-    for (int i = 1; i < 3; ++i)
-        if (double{highest[i]} - lowest[i] > double{highest[longest]} - lowest[longest]) longest = i;
-    return longest;
+        if (double{whole[d].Highest} - whole[d].Lowest > double{whole[longest].Highest} - whole[longest].Lowest)
+            longest = d;
+    }
+    return {longest, whole[longest]};
+}
+
+// How many centres fall in each of kSlices slices of [lowest, highest);
+// the counts are whole numbers, the same however the work is shared.
+std::vector<std::size_t> Slices(std::span<const TCentre> centres, std::size_t direction, double lowest, double highest,
+                                std::size_t workers) {
+    std::vector<std::vector<std::size_t>> counts(Shares(centres.size(), workers));
+    const double scale = kSlices / (highest - lowest);
+    ForEachRange(centres.size(), workers, [&](std::size_t share, std::size_t begin, std::size_t end) {
+        std::vector<std::size_t> count(kSlices);
+        for (std::size_t c = begin; c < end; ++c) {
+            const double at = centres[c].At[direction];
+            if (at >= lowest && at < highest)
+                ++count[std::min(kSlices - 1, static_cast<std::size_t>((at - lowest) * scale))];
+        }
+        counts[share] = std::move(count);
+    });
+    for (std::size_t share = 1; share < counts.size(); ++share)
+        for (std::size_t s = 0; s < kSlices; ++s) counts[0][s] += counts[share][s];
+    return std::move(counts[0]);
+}
+
+// A value along direction with about cut centres below it.
+double CutAt(std::span<const TCentre> centres, std::size_t direction, TSpan span, std::size_t cut,
+             std::size_t workers) {
+    double lowest = span.Lowest,
+           highest = std::nextafter(double{span.Highest}, std::numeric_limits<double>::infinity());
+    std::size_t below = 0;
+    for (int refinement = 0;; ++refinement) {
+        const std::vector<std::size_t> counts = Slices(centres, direction, lowest, highest, workers);
+        std::size_t slice = 0;
+        while (slice + 1 < kSlices && below + counts[slice] <= cut) below += counts[slice++];
+        const double width = (highest - lowest) / kSlices;
+        const double start = lowest + width * static_cast<double>(slice), end = start + width;
+        // The slice's nearer end, unless the slice holds so much that the
+        // parts would be far from even and it can still be sliced finer.
+        if (refinement == kMaxRefinements || counts[slice] * kUnevenShare <= centres.size() || !(start < end) ||
+            (start <= lowest && end >= highest)) {
+            const std::size_t upTo = below + counts[slice];
+            return upTo > cut && cut - below <= upTo - cut ? start : end;
+        }
+        lowest = start;
+        highest = end;
+    }
+}
+
+// Which part each triangle is in, and each part's triangles in the order
+// of the mesh.
+struct TParts {
+    std::vector<std::uint32_t> PartOf;
+    std::vector<std::vector<std::uint32_t>> Triangles;
+};
+
+// Moves the centres below at, then the others, to spare, each in the order
+// they had; how many went first.
+std::size_t Distribute(std::span<const TCentre> centres, std::span<TCentre> spare, std::size_t direction, double at,
+                       std::size_t workers) {
+    std::vector<std::size_t> below(Shares(centres.size(), workers) + 1);
+    ForEachRange(centres.size(), workers, [&](std::size_t share, std::size_t begin, std::size_t end) {
+        below[share + 1] = static_cast<std::size_t>(std::count_if(
+            centres.begin() + begin, centres.begin() + end, [&](const TCentre& c) { return c.At[direction] < at; }));
+    });
+    for (std::size_t share = 1; share < below.size(); ++share) below[share] += below[share - 1];
+    const std::size_t cut = below.back();
+    ForEachRange(centres.size(), workers, [&](std::size_t share, std::size_t begin, std::size_t end) {
+        std::size_t first = below[share], second = cut + begin - below[share];
+        for (std::size_t c = begin; c < end; ++c)
+            spare[centres[c].At[direction] < at ? first++ : second++] = centres[c];
+    });
+    return cut;
 }
 
 // Gives the triangles of centres the parts first ... first + parts - 1:
-// each cut goes across the longest side of their box, with as many
-// triangles on either side as parts. Ties go by the triangle's number, so
-// the parts depend on nothing but the mesh; the two sides of a cut are
-// split side by side, each in a range of its own.
-void Split(std::span<TCentre> centres, std::uint32_t first, std::size_t parts, std::vector<std::uint32_t>& partOf,
-           std::size_t workers) {
-    if (parts == 1 || centres.empty()) {
-        for (const TCentre& centre : centres) partOf[centre.Triangle] = first;
+// each cut goes across the box's longest side among directions, with
+// about as many triangles on either side as parts. Which side a triangle
+// goes to depends on its centre alone, so the parts depend on nothing but
+// the mesh; the two sides of a cut are split side by side.
+void Split(std::span<TCentre> centres, std::span<TCentre> spare, std::uint32_t first, std::size_t parts,
+           std::size_t directions, TParts& out, std::size_t workers) {
+    if (parts == 1 || centres.size() <= 1) {
+        std::vector<std::uint32_t>& triangles = out.Triangles[first];
+        triangles.reserve(centres.size());
+        for (const TCentre& centre : centres) {
+            out.PartOf[centre.Triangle] = first;
+            triangles.push_back(centre.Triangle);
+        }
         return;
     }
-    const int side = LongestSide(centres);
+    const auto [direction, span] = LongestSide(centres, directions, workers);
     const std::size_t before = parts / 2;
-    const std::size_t cut = centres.size() * before / parts;
-    std::nth_element(centres.begin(), centres.begin() + static_cast<std::ptrdiff_t>(cut), centres.end(),
-                     [side](const TCentre& a, const TCentre& b) {
-                         return std::tie(a.At[side], a.Triangle) < std::tie(b.At[side], b.Triangle);
-                     });
+    const double at = CutAt(centres, direction, span, centres.size() * before / parts, workers);
+    const std::size_t cut = Distribute(centres, spare, direction, at, workers);
     const std::size_t beforeWorkers = std::max<std::size_t>(workers / 2, 1);
     const bool apart = workers > 1 && centres.size() > kSerialTriangles;
     ForEachIndex(2, apart ? 2 : 1, [&](std::size_t half) {
         if (half == 0)
-            Split(centres.first(cut), first, before, partOf, beforeWorkers);
+            Split(spare.first(cut), centres.first(cut), first, before, directions, out, beforeWorkers);
         else
-            Split(centres.subspan(cut), first + static_cast<std::uint32_t>(before), parts - before, partOf,
-                  std::max<std::size_t>(workers - beforeWorkers, 1));
+            Split(spare.subspan(cut), centres.subspan(cut), first + static_cast<std::uint32_t>(before), parts - before,
+                  directions, out, std::max<std::size_t>(workers - beforeWorkers, 1));
     });
 }
 
-std::vector<std::uint32_t> Partition(const TTriangleMesh& mesh, std::size_t parts, std::size_t workers) {
-    std::vector<TCentre> centres = Centres(mesh, workers);
-    std::vector<std::uint32_t> partOf(mesh.Triangles.size());
-    Split(centres, 0, parts, partOf, workers);
-    return partOf;
+TParts Partition(const TTriangleMesh& mesh, std::size_t parts, std::span<const TDirection> directions,
+                 std::size_t workers) {
+    const std::size_t count = mesh.Triangles.size();
+    const std::unique_ptr<TCentre[]> centres = Centres(mesh, directions, workers);
+    const auto spare = std::make_unique_for_overwrite<TCentre[]>(count);
+    TParts out{std::vector<std::uint32_t>(count), std::vector<std::vector<std::uint32_t>>(parts)};
+    Split({centres.get(), count}, {spare.get(), count}, 0, parts, directions.size(), out, workers);
+    return out;
+}
+
+// For each vertex, the last part that uses it.
+std::vector<std::uint32_t> LastParts(const TTriangleMesh& mesh, const std::vector<std::uint32_t>& partOf,
+                                     std::size_t workers) {
+    std::vector<std::uint32_t> lastPart(mesh.Positions.size(), 0);
+    ForEachRange(mesh.Triangles.size(), workers, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t t = begin; t < end; ++t)
+            for (const std::uint32_t vertex : mesh.Triangles[t]) {
+                std::atomic_ref<std::uint32_t> last(lastPart[vertex]);
+                for (std::uint32_t seen = last.load(std::memory_order_relaxed);
+                     seen < partOf[t] && !last.compare_exchange_weak(seen, partOf[t], std::memory_order_relaxed);) {
+                }
+            }
+    });
+    return lastPart;
 }
 
 struct TPartResult {
-    std::vector<TTriangle> Triangles;
-    double Error = 0;  // in the model's units
+    std::vector<TTriangle> Triangles;  // those kept whole first, then those simplified
+    std::vector<std::uint8_t> Fine;    // beside each
+    double Error = 0;                  // in the model's units
 };
 
 // Simplifies a part's inner triangles as a mesh of their own, so that the
-// work grows with the part and not with the whole. localIndex holds kNone
-// for every vertex of them; no two parts' inner triangles share a vertex,
-// so each part writes entries of its own.
-TPartResult SimplifyInner(const TTriangleMesh& mesh, std::span<const std::uint32_t> triangles, double share,
-                          std::vector<std::uint32_t>& localIndex) {
+// work grows with the part and not with the whole, toward their coarse
+// ones and share of their fine ones. localIndex holds kNone for every
+// vertex of them; no two parts' inner triangles share a vertex, so each
+// part writes entries of its own.
+TPartResult SimplifyPart(const TTriangleMesh& mesh, const std::vector<std::uint8_t>& fine,
+                         std::span<const std::uint32_t> triangles, std::uint32_t part,
+                         const std::vector<std::uint32_t>& lastPart, double share,
+                         std::vector<std::uint32_t>& localIndex) {
     TPartResult result;
-    if (triangles.empty()) return result;
     std::vector<std::uint32_t> meshVertex;
     std::vector<TPosition> positions;
     std::vector<unsigned int> indices;
     indices.reserve(3 * triangles.size());
-    for (const std::uint32_t t : triangles)
-        for (const std::uint32_t vertex : mesh.Triangles[t]) {
+    std::size_t fineInner = 0;
+    for (const std::uint32_t t : triangles) {
+        const TTriangle& triangle = mesh.Triangles[t];
+        if (std::any_of(triangle.begin(), triangle.end(),
+                        [&](std::uint32_t vertex) { return lastPart[vertex] > part; })) {
+            result.Triangles.push_back(triangle);
+            result.Fine.push_back(fine[t]);
+            continue;
+        }
+        fineInner += fine[t];
+        for (const std::uint32_t vertex : triangle) {
             if (localIndex[vertex] == kNone) {
                 localIndex[vertex] = static_cast<std::uint32_t>(meshVertex.size());
                 meshVertex.push_back(vertex);
@@ -122,51 +288,67 @@ TPartResult SimplifyInner(const TTriangleMesh& mesh, std::span<const std::uint32
             }
             indices.push_back(localIndex[vertex]);
         }
+    }
+    if (indices.empty()) return result;
 
     const auto* coordinates = reinterpret_cast<const float*>(positions.data());
+    const std::size_t target =
+        TargetIndexCount(indices.size(), (static_cast<double>(indices.size() / 3 - fineInner) + share * fineInner) /
+                                             static_cast<double>(indices.size() / 3));
     std::vector<unsigned int> kept(indices.size());
     float error = 0;
     kept.resize(meshopt_simplify(kept.data(), indices.data(), indices.size(), coordinates, positions.size(),
-                                 sizeof(TPosition), TargetIndexCount(indices.size(), share), kAnyError,
-                                 meshopt_SimplifyLockBorder, &error));
+                                 sizeof(TPosition), target, kAnyError, meshopt_SimplifyLockBorder, &error));
     result.Error = double{error} * meshopt_simplifyScale(coordinates, positions.size(), sizeof(TPosition));
-    result.Triangles.reserve(kept.size() / 3);
     for (std::size_t i = 0; i < kept.size(); i += 3)
         result.Triangles.push_back({meshVertex[kept[i]], meshVertex[kept[i + 1]], meshVertex[kept[i + 2]]});
+    result.Fine.resize(result.Triangles.size(), false);
     return result;
+}
+
+// One round: the parts side by side, the largest first, then their
+// triangles in the order of the parts.
+double SimplifyRound(TTriangleMesh& mesh, std::vector<std::uint8_t>& fine, std::size_t parts, double share,
+                     std::span<const TDirection> directions, std::size_t workers) {
+    const TParts split = Partition(mesh, parts, directions, workers);
+    const std::vector<std::vector<std::uint32_t>>& byPart = split.Triangles;
+    const std::vector<std::uint32_t> lastPart = LastParts(mesh, split.PartOf, workers);
+
+    std::vector<std::uint32_t> order(parts);
+    for (std::uint32_t part = 0; part < parts; ++part) order[part] = part;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return byPart[a].size() > byPart[b].size(); });
+    std::vector<std::uint32_t> localIndex(mesh.Positions.size(), kNone);
+    std::vector<TPartResult> results(parts);
+    ForEachIndex(parts, workers, [&](std::size_t i) {
+        const std::uint32_t part = order[i];
+        results[part] = SimplifyPart(mesh, fine, byPart[part], part, lastPart, share, localIndex);
+    });
+
+    std::size_t total = 0;
+    for (const TPartResult& result : results) total += result.Triangles.size();
+    std::vector<TTriangle> kept;
+    kept.reserve(total);
+    fine.clear();
+    fine.reserve(total);
+    double error = 0;
+    for (const TPartResult& result : results) {
+        kept.insert(kept.end(), result.Triangles.begin(), result.Triangles.end());
+        fine.insert(fine.end(), result.Fine.begin(), result.Fine.end());
+        error = std::max(error, result.Error);
+    }
+    mesh.Triangles = std::move(kept);
+    return error;
 }
 
 }  // namespace
 
-double SimplifyInParts(TTriangleMesh& mesh, std::size_t parts, double share, std::size_t workers) {
-    const std::vector<std::uint32_t> partOf = Partition(mesh, parts, workers);
-    std::vector<std::uint32_t> lastPart(mesh.Positions.size(), 0);
-    for (std::size_t t = 0; t < mesh.Triangles.size(); ++t)
-        for (const std::uint32_t vertex : mesh.Triangles[t]) lastPart[vertex] = std::max(lastPart[vertex], partOf[t]);
-
-    std::vector<TTriangle> kept;
-    std::vector<std::vector<std::uint32_t>> inner(parts);
-    for (std::size_t t = 0; t < mesh.Triangles.size(); ++t) {
-        const TTriangle& triangle = mesh.Triangles[t];
-        const bool onCut = std::any_of(triangle.begin(), triangle.end(),
-                                       [&](std::uint32_t vertex) { return lastPart[vertex] > partOf[t]; });
-        if (onCut)
-            kept.push_back(triangle);
-        else
-            inner[partOf[t]].push_back(static_cast<std::uint32_t>(t));
-    }
-
-    std::vector<std::uint32_t> localIndex(mesh.Positions.size(), kNone);
-    std::vector<TPartResult> results(parts);
-    ForEachIndex(parts, workers,
-                 [&](std::size_t part) { results[part] = SimplifyInner(mesh, inner[part], share, localIndex); });
-
-    double error = 0;
-    for (const TPartResult& result : results) {
-        kept.insert(kept.end(), result.Triangles.begin(), result.Triangles.end());
-        error = std::max(error, result.Error);
-    }
-    mesh.Triangles = std::move(kept);
+double SimplifyInParts(TTriangleMesh& mesh, std::size_t trianglesPerPart, double share, std::size_t workers) {
+    std::vector<std::uint8_t> fine(mesh.Triangles.size(), true);
+    const std::size_t perPart = std::max<std::size_t>(trianglesPerPart, 1);
+    double error = SimplifyRound(mesh, fine, mesh.Triangles.size() / perPart, share, kAxes, workers);
+    const std::size_t parts = mesh.Triangles.size() / perPart;
+    if (parts >= 2) error += SimplifyRound(mesh, fine, parts, share, kDiagonals, workers);
     DropUnusedVertices(mesh);
     return error;
 }
