@@ -117,7 +117,7 @@ std::optional<TSimplifyReport> SimplifyToFit(TTriangleMesh& mesh, std::size_t ma
     double error = 0;
     if (mesh.Triangles.size() / std::max<std::size_t>(plan.TrianglesPerPart, 1) >= 2) {
         if (progress) progress("simplifying", -1);
-        error = SimplifyInParts(mesh, plan.TrianglesPerPart, kHeadroom * maxVertices / mesh.Positions.size(),
+        error = SimplifyInParts(mesh, plan.TrianglesPerPart, static_cast<std::size_t>(kHeadroom * maxVertices),
                                 plan.Workers);
     }
     if (mesh.Positions.size() > maxVertices) error += SimplifyByPasses(mesh, maxVertices, file, progress, report.Sloppy);

@@ -9,9 +9,12 @@
 // the edge between two of them ends up in four triangles.
 //
 // The triangles kept whole along the first round's cuts are as fine as
-// the model's own. A second round cuts across planes of other directions,
-// which meet the first ones only along lines, so that those strips lie
-// inside its parts and are simplified like the rest.
+// the model's own. A second round takes the triangles around the vertices
+// the first left as they were, cuts them across planes of other
+// directions, which meet the first ones only along lines, and thins those
+// vertices like the rest, so that no dense strips stay along the cuts.
+// The vertices the first round thinned stay as they are: simplified once
+// more, they would go before the fine ones.
 #include "SimplifyParts.h"
 
 #include <meshoptimizer.h>
@@ -69,12 +72,10 @@ void ForEachRange(std::size_t count, std::size_t workers, Work work) {
 
 // Left unset until the workers fill them, so that they share the first
 // touch of its pages.
-std::unique_ptr<TCentre[]> Centres(const TTriangleMesh& mesh, std::span<const TDirection> directions,
-                                   std::size_t workers) {
-    auto centres = std::make_unique_for_overwrite<TCentre[]>(mesh.Triangles.size());
-    ForEachRange(mesh.Triangles.size(), workers, [&](std::size_t, std::size_t begin, std::size_t end) {
-        const TPosition* positions = mesh.Positions.data();
-        const TTriangle* triangles = mesh.Triangles.data();
+std::unique_ptr<TCentre[]> Centres(const TPosition* positions, std::span<const TTriangle> triangles,
+                                   std::span<const TDirection> directions, std::size_t workers) {
+    auto centres = std::make_unique_for_overwrite<TCentre[]>(triangles.size());
+    ForEachRange(triangles.size(), workers, [&](std::size_t, std::size_t begin, std::size_t end) {
         TCentre* out = centres.get();
         for (std::size_t t = begin; t < end; ++t) {
             const TTriangle& triangle = triangles[t];
@@ -224,10 +225,10 @@ void Split(std::span<TCentre> centres, std::span<TCentre> spare, std::uint32_t f
     });
 }
 
-TParts Partition(const TTriangleMesh& mesh, std::size_t parts, std::span<const TDirection> directions,
-                 std::size_t workers) {
-    const std::size_t count = mesh.Triangles.size();
-    const std::unique_ptr<TCentre[]> centres = Centres(mesh, directions, workers);
+TParts Partition(const TPosition* positions, std::span<const TTriangle> triangles, std::size_t parts,
+                 std::span<const TDirection> directions, std::size_t workers) {
+    const std::size_t count = triangles.size();
+    const std::unique_ptr<TCentre[]> centres = Centres(positions, triangles, directions, workers);
     const auto spare = std::make_unique_for_overwrite<TCentre[]>(count);
     TParts out{std::vector<std::uint32_t>(count), std::vector<std::vector<std::uint32_t>>(parts)};
     Split({centres.get(), count}, {spare.get(), count}, 0, parts, directions.size(), out, workers);
@@ -235,12 +236,12 @@ TParts Partition(const TTriangleMesh& mesh, std::size_t parts, std::span<const T
 }
 
 // For each vertex, the last part that uses it.
-std::vector<std::uint32_t> LastParts(const TTriangleMesh& mesh, const std::vector<std::uint32_t>& partOf,
-                                     std::size_t workers) {
-    std::vector<std::uint32_t> lastPart(mesh.Positions.size(), 0);
-    ForEachRange(mesh.Triangles.size(), workers, [&](std::size_t, std::size_t begin, std::size_t end) {
+std::vector<std::uint32_t> LastParts(std::size_t vertexCount, std::span<const TTriangle> triangles,
+                                     const std::vector<std::uint32_t>& partOf, std::size_t workers) {
+    std::vector<std::uint32_t> lastPart(vertexCount, 0);
+    ForEachRange(triangles.size(), workers, [&](std::size_t, std::size_t begin, std::size_t end) {
         for (std::size_t t = begin; t < end; ++t)
-            for (const std::uint32_t vertex : mesh.Triangles[t]) {
+            for (const std::uint32_t vertex : triangles[t]) {
                 std::atomic_ref<std::uint32_t> last(lastPart[vertex]);
                 for (std::uint32_t seen = last.load(std::memory_order_relaxed);
                      seen < partOf[t] && !last.compare_exchange_weak(seen, partOf[t], std::memory_order_relaxed);) {
@@ -250,41 +251,57 @@ std::vector<std::uint32_t> LastParts(const TTriangleMesh& mesh, const std::vecto
     return lastPart;
 }
 
+// The vertices of the triangles that stay whole, which the parts lock.
+std::vector<std::uint8_t> LockedVertices(std::span<const TTriangle> triangles, const std::vector<std::uint32_t>& partOf,
+                                         const std::vector<std::uint32_t>& lastPart, std::size_t workers) {
+    std::vector<std::uint8_t> locked(lastPart.size(), 0);
+    ForEachRange(triangles.size(), workers, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t t = begin; t < end; ++t) {
+            const TTriangle& triangle = triangles[t];
+            if (std::any_of(triangle.begin(), triangle.end(),
+                            [&](std::uint32_t vertex) { return lastPart[vertex] > partOf[t]; }))
+                for (const std::uint32_t vertex : triangle)
+                    std::atomic_ref<std::uint8_t>(locked[vertex]).store(1, std::memory_order_relaxed);
+        }
+    });
+    return locked;
+}
+
 struct TPartResult {
     std::vector<TTriangle> Triangles;  // those kept whole first, then those simplified
-    std::vector<std::uint8_t> Fine;    // beside each
     double Error = 0;                  // in the model's units
 };
 
 // Simplifies a part's inner triangles as a mesh of their own, so that the
-// work grows with the part and not with the whole, toward their coarse
-// ones and share of their fine ones. localIndex holds kNone for every
-// vertex of them; no two parts' inner triangles share a vertex, so each
-// part writes entries of its own.
-TPartResult SimplifyPart(const TTriangleMesh& mesh, const std::vector<std::uint8_t>& fine,
+// work grows with the part and not with the whole. Of their vertices that
+// no round has simplified yet and that are free to go, all but share go,
+// each taking about two triangles with it. localIndex holds kNone for
+// every vertex of them; no two parts' inner triangles share a vertex, so
+// each part writes entries of its own.
+TPartResult SimplifyPart(const std::vector<TPosition>& meshPositions, std::span<const TTriangle> meshTriangles,
                          std::span<const std::uint32_t> triangles, std::uint32_t part,
-                         const std::vector<std::uint32_t>& lastPart, double share,
+                         const std::vector<std::uint32_t>& lastPart, const std::vector<std::uint8_t>& fine,
+                         const std::vector<std::uint8_t>& locked, double share,
                          std::vector<std::uint32_t>& localIndex) {
     TPartResult result;
     std::vector<std::uint32_t> meshVertex;
     std::vector<TPosition> positions;
     std::vector<unsigned int> indices;
     indices.reserve(3 * triangles.size());
-    std::size_t fineInner = 0;
+    std::size_t freeFine = 0;
     for (const std::uint32_t t : triangles) {
-        const TTriangle& triangle = mesh.Triangles[t];
+        const TTriangle& triangle = meshTriangles[t];
         if (std::any_of(triangle.begin(), triangle.end(),
                         [&](std::uint32_t vertex) { return lastPart[vertex] > part; })) {
             result.Triangles.push_back(triangle);
-            result.Fine.push_back(fine[t]);
             continue;
         }
-        fineInner += fine[t];
         for (const std::uint32_t vertex : triangle) {
             if (localIndex[vertex] == kNone) {
                 localIndex[vertex] = static_cast<std::uint32_t>(meshVertex.size());
                 meshVertex.push_back(vertex);
-                positions.push_back(mesh.Positions[vertex]);
+                positions.push_back(meshPositions[vertex]);
+                freeFine += fine[vertex] && !locked[vertex];
             }
             indices.push_back(localIndex[vertex]);
         }
@@ -292,9 +309,9 @@ TPartResult SimplifyPart(const TTriangleMesh& mesh, const std::vector<std::uint8
     if (indices.empty()) return result;
 
     const auto* coordinates = reinterpret_cast<const float*>(positions.data());
+    const double inner = static_cast<double>(indices.size() / 3);
     const std::size_t target =
-        TargetIndexCount(indices.size(), (static_cast<double>(indices.size() / 3 - fineInner) + share * fineInner) /
-                                             static_cast<double>(indices.size() / 3));
+        TargetIndexCount(indices.size(), std::max(0.0, 1 - 2 * (1 - share) * static_cast<double>(freeFine) / inner));
     std::vector<unsigned int> kept(indices.size());
     float error = 0;
     kept.resize(meshopt_simplify(kept.data(), indices.data(), indices.size(), coordinates, positions.size(),
@@ -302,17 +319,47 @@ TPartResult SimplifyPart(const TTriangleMesh& mesh, const std::vector<std::uint8
     result.Error = double{error} * meshopt_simplifyScale(coordinates, positions.size(), sizeof(TPosition));
     for (std::size_t i = 0; i < kept.size(); i += 3)
         result.Triangles.push_back({meshVertex[kept[i]], meshVertex[kept[i + 1]], meshVertex[kept[i + 2]]});
-    result.Fine.resize(result.Triangles.size(), false);
     return result;
 }
 
-// One round: the parts side by side, the largest first, then their
-// triangles in the order of the parts.
-double SimplifyRound(TTriangleMesh& mesh, std::vector<std::uint8_t>& fine, std::size_t parts, double share,
+// What a round keeps of the vertices free to go: a share of them, or as
+// many as leave the whole mesh with about Vertices vertices.
+struct TKeep {
+    double Share = 1;
+    std::size_t Vertices = 0;
+};
+
+double ShareToKeep(TKeep keep, const std::vector<std::uint8_t>& used, const std::vector<std::uint8_t>& fine,
+                   const std::vector<std::uint8_t>& locked) {
+    if (keep.Vertices == 0) return keep.Share;
+    std::size_t stay = 0, free = 0;
+    for (std::size_t vertex = 0; vertex < used.size(); ++vertex)
+        if (used[vertex]) ++(fine[vertex] && !locked[vertex] ? free : stay);
+    if (free == 0 || stay >= keep.Vertices) return 0;
+    return std::min(1.0, static_cast<double>(keep.Vertices - stay) / static_cast<double>(free));
+}
+
+// One round over the triangles that touch a vertex no round has
+// simplified yet: their parts side by side, the largest first; then the
+// other triangles as they were and theirs in the order of the parts. The
+// vertices locked stay fine.
+double SimplifyRound(TTriangleMesh& mesh, std::vector<std::uint8_t>& fine, std::size_t trianglesPerPart, TKeep keep,
                      std::span<const TDirection> directions, std::size_t workers) {
-    const TParts split = Partition(mesh, parts, directions, workers);
+    std::vector<TTriangle> rest, touched;
+    std::vector<std::uint8_t> used(mesh.Positions.size(), 0);
+    for (const TTriangle& triangle : mesh.Triangles) {
+        for (const std::uint32_t vertex : triangle) used[vertex] = 1;
+        (std::any_of(triangle.begin(), triangle.end(), [&](std::uint32_t vertex) { return fine[vertex] != 0; })
+             ? touched
+             : rest)
+            .push_back(triangle);
+    }
+    const std::size_t parts = std::max<std::size_t>(touched.size() / trianglesPerPart, 1);
+    const TParts split = Partition(mesh.Positions.data(), touched, parts, directions, workers);
     const std::vector<std::vector<std::uint32_t>>& byPart = split.Triangles;
-    const std::vector<std::uint32_t> lastPart = LastParts(mesh, split.PartOf, workers);
+    const std::vector<std::uint32_t> lastPart = LastParts(mesh.Positions.size(), touched, split.PartOf, workers);
+    const std::vector<std::uint8_t> locked = LockedVertices(touched, split.PartOf, lastPart, workers);
+    const double share = ShareToKeep(keep, used, fine, locked);
 
     std::vector<std::uint32_t> order(parts);
     for (std::uint32_t part = 0; part < parts; ++part) order[part] = part;
@@ -322,33 +369,35 @@ double SimplifyRound(TTriangleMesh& mesh, std::vector<std::uint8_t>& fine, std::
     std::vector<TPartResult> results(parts);
     ForEachIndex(parts, workers, [&](std::size_t i) {
         const std::uint32_t part = order[i];
-        results[part] = SimplifyPart(mesh, fine, byPart[part], part, lastPart, share, localIndex);
+        results[part] =
+            SimplifyPart(mesh.Positions, touched, byPart[part], part, lastPart, fine, locked, share, localIndex);
     });
 
-    std::size_t total = 0;
+    std::size_t total = rest.size();
     for (const TPartResult& result : results) total += result.Triangles.size();
-    std::vector<TTriangle> kept;
-    kept.reserve(total);
-    fine.clear();
-    fine.reserve(total);
+    rest.reserve(total);
     double error = 0;
     for (const TPartResult& result : results) {
-        kept.insert(kept.end(), result.Triangles.begin(), result.Triangles.end());
-        fine.insert(fine.end(), result.Fine.begin(), result.Fine.end());
+        rest.insert(rest.end(), result.Triangles.begin(), result.Triangles.end());
         error = std::max(error, result.Error);
     }
-    mesh.Triangles = std::move(kept);
+    mesh.Triangles = std::move(rest);
+    for (std::size_t vertex = 0; vertex < fine.size(); ++vertex) fine[vertex] &= locked[vertex];
     return error;
 }
 
 }  // namespace
 
-double SimplifyInParts(TTriangleMesh& mesh, std::size_t trianglesPerPart, double share, std::size_t workers) {
-    std::vector<std::uint8_t> fine(mesh.Triangles.size(), true);
+double SimplifyInParts(TTriangleMesh& mesh, std::size_t trianglesPerPart, std::size_t vertices, std::size_t workers) {
+    std::vector<std::uint8_t> fine(mesh.Positions.size(), true);
     const std::size_t perPart = std::max<std::size_t>(trianglesPerPart, 1);
-    double error = SimplifyRound(mesh, fine, mesh.Triangles.size() / perPart, share, kAxes, workers);
-    const std::size_t parts = mesh.Triangles.size() / perPart;
-    if (parts >= 2) error += SimplifyRound(mesh, fine, parts, share, kDiagonals, workers);
+    // The first round thins the whole mesh evenly, the second what the
+    // first kept whole, to what is left of the vertices.
+    double error =
+        SimplifyRound(mesh, fine, perPart, {static_cast<double>(vertices) / static_cast<double>(mesh.Positions.size())},
+                      kAxes, workers);
+    error +=
+        SimplifyRound(mesh, fine, std::max<std::size_t>(perPart / 4, 1), {.Vertices = vertices}, kDiagonals, workers);
     DropUnusedVertices(mesh);
     return error;
 }

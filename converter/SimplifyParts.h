@@ -16,12 +16,12 @@ inline constexpr float kAnyError = 1.0f;
 std::size_t TargetIndexCount(std::size_t indexCount, double share);
 
 // Cuts the mesh into parts of about trianglesPerPart neighbouring
-// triangles and simplifies each part toward the given share of its
-// triangles, keeping the model's borders and the cuts between parts, so
-// that the parts still meet edge to edge; then once more across other
-// cuts, where what is left has two parts' worth. The same mesh comes out
-// for any number of workers. The sum of the rounds' largest errors, in
-// the model's units.
-double SimplifyInParts(TTriangleMesh& mesh, std::size_t trianglesPerPart, double share, std::size_t workers);
+// triangles and simplifies them side by side toward about the given count
+// of vertices in all, keeping the model's borders and the cuts between
+// parts, so that the parts still meet edge to edge: a first round thins
+// the whole mesh evenly, a second, across other cuts, what the first kept
+// whole. The same mesh comes out for any number of workers. The sum of
+// the rounds' largest errors, in the model's units.
+double SimplifyInParts(TTriangleMesh& mesh, std::size_t trianglesPerPart, std::size_t vertices, std::size_t workers);
 
 }  // namespace convert
