@@ -12,7 +12,7 @@ namespace convert {
 
 // A mesh of at least twice this many triangles is first simplified in
 // parts of about this size, side by side.
-inline constexpr std::size_t kTrianglesPerPart = 65536;
+inline constexpr std::size_t kTrianglesPerPart = 16384;
 
 struct TSimplifyPlan {
     std::size_t Workers = AvailableProcessors();  // threads; the result is the same for any number

@@ -17,13 +17,12 @@
 // more, they would go before the fine ones.
 #include "SimplifyParts.h"
 
-#include <meshoptimizer.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <meshoptimizer.h>
 #include <span>
 
 #include "Workers.h"
