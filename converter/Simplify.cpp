@@ -115,7 +115,8 @@ std::optional<TSimplifyReport> SimplifyToFit(TTriangleMesh& mesh, std::size_t ma
     // mesh finish the work where it still has too many vertices. The
     // errors of the two add up at most.
     double error = 0;
-    if (mesh.Triangles.size() / std::max<std::size_t>(plan.TrianglesPerPart, 1) >= 2) {
+    if (mesh.Triangles.size() >= plan.PartsFrom &&
+        mesh.Triangles.size() / std::max<std::size_t>(plan.TrianglesPerPart, 1) >= 2) {
         if (progress) progress("simplifying", -1);
         error = SimplifyInParts(mesh, plan.TrianglesPerPart, static_cast<std::size_t>(kHeadroom * maxVertices),
                                 plan.Workers);

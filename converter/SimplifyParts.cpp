@@ -48,6 +48,10 @@ constexpr TDirection kDiagonals[] = {{1, 1, 1}, {1, 1, -1}, {1, -1, 1}, {-1, 1, 
 constexpr std::size_t kSlices = 4096;
 constexpr int kMaxRefinements = 3;
 constexpr std::size_t kUnevenShare = 256;
+// A part stops short of its target rather than move its surface by more
+// than this share of its size, where it has many borders or few vertices
+// free to go; what is left, the passes over the whole mesh do.
+constexpr float kPartError = 0.005f;
 
 // A triangle's centre as it lies along each of the round's directions.
 struct TCentre {
@@ -314,7 +318,7 @@ TPartResult SimplifyPart(const std::vector<TPosition>& meshPositions, std::span<
     std::vector<unsigned int> kept(indices.size());
     float error = 0;
     kept.resize(meshopt_simplify(kept.data(), indices.data(), indices.size(), coordinates, positions.size(),
-                                 sizeof(TPosition), target, kAnyError, meshopt_SimplifyLockBorder, &error));
+                                 sizeof(TPosition), target, kPartError, meshopt_SimplifyLockBorder, &error));
     result.Error = double{error} * meshopt_simplifyScale(coordinates, positions.size(), sizeof(TPosition));
     for (std::size_t i = 0; i < kept.size(); i += 3)
         result.Triangles.push_back({meshVertex[kept[i]], meshVertex[kept[i + 1]], meshVertex[kept[i + 2]]});

@@ -867,7 +867,9 @@ TEST_P(InParts, TheSameMeshForAnyNumberOfWorkers) {
         TTriangleMesh mesh = GetParam().mesh;
         const std::optional<TSimplifyReport> report =
             SimplifyToFit(mesh, GetParam().maxVertices, "torus", nullptr,
-                          TSimplifyPlan{.Workers = workers, .TrianglesPerPart = GetParam().trianglesPerPart});
+                          TSimplifyPlan{.Workers = workers,
+                                        .PartsFrom = 2 * GetParam().trianglesPerPart,
+                                        .TrianglesPerPart = GetParam().trianglesPerPart});
         ASSERT_TRUE(report.has_value());
         EXPECT_FALSE(report->Sloppy);
         EXPECT_LE(mesh.Positions.size(), GetParam().maxVertices);
