@@ -32,8 +32,8 @@ namespace convert {
 namespace {
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-// Fewer triangles than this are not worth another thread: to split a box
-// and to look at each once.
+// Fewer triangles than these are not worth another thread: for the two
+// sides of a cut, and for one look at each triangle.
 constexpr std::size_t kSerialTriangles = 1 << 16;
 constexpr std::size_t kSerialPass = 1 << 18;
 // The cut of a box goes along one of these: the axes in the first round,
@@ -73,8 +73,8 @@ void ForEachRange(std::size_t count, std::size_t workers, Work work) {
                  [&](std::size_t share) { work(share, count * share / shares, count * (share + 1) / shares); });
 }
 
-// Left unset until the workers fill them, so that they share the first
-// touch of its pages.
+// The centres are left unset until the workers fill them, so that they
+// share the first touch of the pages.
 std::unique_ptr<TCentre[]> Centres(const TPosition* positions, std::span<const TTriangle> triangles,
                                    std::span<const TDirection> directions, std::size_t workers) {
     auto centres = std::make_unique_for_overwrite<TCentre[]>(triangles.size());
@@ -332,9 +332,13 @@ struct TKeep {
     std::size_t Vertices = 0;
 };
 
-double ShareToKeep(TKeep keep, const std::vector<std::uint8_t>& used, const std::vector<std::uint8_t>& fine,
-                   const std::vector<std::uint8_t>& locked) {
+double ShareToKeep(TKeep keep, std::span<const TTriangle> rest, std::span<const TTriangle> touched,
+                   const std::vector<std::uint8_t>& fine, const std::vector<std::uint8_t>& locked) {
     if (keep.Vertices == 0) return keep.Share;
+    std::vector<std::uint8_t> used(fine.size(), 0);
+    for (const auto triangles : {rest, touched})
+        for (const TTriangle& triangle : triangles)
+            for (const std::uint32_t vertex : triangle) used[vertex] = 1;
     std::size_t stay = 0, free = 0;
     for (std::size_t vertex = 0; vertex < used.size(); ++vertex)
         if (used[vertex]) ++(fine[vertex] && !locked[vertex] ? free : stay);
@@ -342,27 +346,37 @@ double ShareToKeep(TKeep keep, const std::vector<std::uint8_t>& used, const std:
     return std::min(1.0, static_cast<double>(keep.Vertices - stay) / static_cast<double>(free));
 }
 
-// One round over the triangles that touch a vertex no round has
+// One round over the triangles around the vertices no round has
 // simplified yet: their parts side by side, the largest first; then the
 // other triangles as they were and theirs in the order of the parts. The
 // vertices locked stay fine.
 double SimplifyRound(TTriangleMesh& mesh, std::vector<std::uint8_t>& fine, std::size_t trianglesPerPart, TKeep keep,
                      std::span<const TDirection> directions, std::size_t workers) {
+    // Where every vertex is fine, as in the first round, every triangle
+    // is touched and none need be copied. Elsewhere the triangles one
+    // ring farther out come too, so that the fine vertices have room to
+    // go: with the coarse ones around them all locked, they could only
+    // go along their strip, far from the shape.
     std::vector<TTriangle> rest, touched;
-    std::vector<std::uint8_t> used(mesh.Positions.size(), 0);
-    for (const TTriangle& triangle : mesh.Triangles) {
-        for (const std::uint32_t vertex : triangle) used[vertex] = 1;
-        (std::any_of(triangle.begin(), triangle.end(), [&](std::uint32_t vertex) { return fine[vertex] != 0; })
-             ? touched
-             : rest)
-            .push_back(triangle);
+    if (std::find(fine.begin(), fine.end(), 0) == fine.end()) {
+        touched = std::move(mesh.Triangles);
+    } else {
+        const auto touches = [](const TTriangle& triangle, const std::vector<std::uint8_t>& vertices) {
+            return std::any_of(triangle.begin(), triangle.end(),
+                               [&](std::uint32_t vertex) { return vertices[vertex] != 0; });
+        };
+        std::vector<std::uint8_t> near = fine;
+        for (const TTriangle& triangle : mesh.Triangles)
+            if (touches(triangle, fine))
+                for (const std::uint32_t vertex : triangle) near[vertex] = 1;
+        for (const TTriangle& triangle : mesh.Triangles) (touches(triangle, near) ? touched : rest).push_back(triangle);
     }
     const std::size_t parts = std::max<std::size_t>(touched.size() / trianglesPerPart, 1);
     const TParts split = Partition(mesh.Positions.data(), touched, parts, directions, workers);
     const std::vector<std::vector<std::uint32_t>>& byPart = split.Triangles;
     const std::vector<std::uint32_t> lastPart = LastParts(mesh.Positions.size(), touched, split.PartOf, workers);
     const std::vector<std::uint8_t> locked = LockedVertices(touched, split.PartOf, lastPart, workers);
-    const double share = ShareToKeep(keep, used, fine, locked);
+    const double share = ShareToKeep(keep, rest, touched, fine, locked);
 
     std::vector<std::uint32_t> order(parts);
     for (std::uint32_t part = 0; part < parts; ++part) order[part] = part;
