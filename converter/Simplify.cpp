@@ -110,14 +110,16 @@ std::optional<TSimplifyReport> SimplifyToFit(TTriangleMesh& mesh, std::size_t ma
     report.TrianglesBefore = mesh.Triangles.size();
     const double extent = Extent(mesh);
 
-    // The parts take a large mesh most of the way at a fraction of the
-    // cost, and the passes over the whole, now much smaller, mesh finish
-    // the work and the cuts. The errors of the two add up at most.
+    // The parts take a large mesh to about the limit at a fraction of the
+    // cost, side by side; the passes over the whole, now much smaller,
+    // mesh finish the work where it still has too many vertices. The
+    // errors of the two add up at most.
     double error = 0;
-    const std::size_t parts = mesh.Triangles.size() / std::max<std::size_t>(plan.TrianglesPerPart, 1);
-    if (parts >= 2) {
+    if (mesh.Triangles.size() >= plan.PartsFrom &&
+        mesh.Triangles.size() / std::max<std::size_t>(plan.TrianglesPerPart, 1) >= 2) {
         if (progress) progress("simplifying", -1);
-        error = SimplifyInParts(mesh, parts, kHeadroom * maxVertices / mesh.Positions.size(), plan.Workers);
+        error = SimplifyInParts(mesh, plan.TrianglesPerPart, static_cast<std::size_t>(kHeadroom * maxVertices),
+                                plan.Workers);
     }
     if (mesh.Positions.size() > maxVertices) error += SimplifyByPasses(mesh, maxVertices, file, progress, report.Sloppy);
     if (mesh.Triangles.empty())

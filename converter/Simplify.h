@@ -10,12 +10,15 @@
 
 namespace convert {
 
-// A mesh of at least twice this many triangles is first simplified in
-// parts of about this size, side by side.
-inline constexpr std::size_t kTrianglesPerPart = 65536;
+// A mesh of at least kPartsFrom triangles is first simplified in parts of
+// about kTrianglesPerPart, side by side; a smaller one by passes over the
+// whole alone.
+inline constexpr std::size_t kPartsFrom = 131072;
+inline constexpr std::size_t kTrianglesPerPart = 16384;
 
 struct TSimplifyPlan {
     std::size_t Workers = AvailableProcessors();  // threads; the result is the same for any number
+    std::size_t PartsFrom = kPartsFrom;
     std::size_t TrianglesPerPart = kTrianglesPerPart;
 };
 

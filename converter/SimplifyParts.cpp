@@ -7,13 +7,23 @@
 // Locking the cut alone is not enough: the parts on both sides of it may
 // then each fold a triangle over the same three vertices of the cut, and
 // the edge between two of them ends up in four triangles.
+//
+// The triangles kept whole along the first round's cuts are as fine as
+// the model's own. A second round takes the triangles around the vertices
+// the first left as they were, cuts them across planes of other
+// directions, which meet the first ones only along lines, and thins those
+// vertices like the rest, so that no dense strips stay along the cuts.
+// The vertices the first round thinned stay as they are: simplified once
+// more, they would go before the fine ones.
 #include "SimplifyParts.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <limits>
+#include <memory>
 #include <meshoptimizer.h>
 #include <span>
-#include <tuple>
 
 #include "Workers.h"
 
@@ -22,151 +32,389 @@ namespace convert {
 namespace {
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-// Fewer triangles than this are not worth another thread.
+// Fewer triangles than these are not worth another thread: for the two
+// sides of a cut, and for one look at each triangle.
 constexpr std::size_t kSerialTriangles = 1 << 16;
+constexpr std::size_t kSerialPass = 1 << 18;
+// The cut of a box goes along one of these: the axes in the first round,
+// the box's diagonals in the second. No diagonal is an axis, so no plane
+// of one round lies in a plane of the other.
+using TDirection = std::array<int, 3>;
+constexpr TDirection kAxes[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+constexpr TDirection kDiagonals[] = {{1, 1, 1}, {1, 1, -1}, {1, -1, 1}, {-1, 1, 1}};
+// A cut is placed by counting the centres in this many slices of the
+// box, then again within the slice it falls in while that slice holds
+// much of the box: parts a little uneven cost nothing but time.
+constexpr std::size_t kSlices = 4096;
+constexpr int kMaxRefinements = 3;
+constexpr std::size_t kUnevenShare = 256;
+// A part stops short of its target rather than move its surface by more
+// than this share of its size, where it has many borders or few vertices
+// free to go; what is left, the passes over the whole mesh do.
+constexpr float kPartError = 0.005f;
 
+// A triangle's centre as it lies along each of the round's directions.
 struct TCentre {
-    std::array<float, 3> At;
+    std::array<float, 4> At;
     std::uint32_t Triangle;
 };
 
-std::vector<TCentre> Centres(const TTriangleMesh& mesh, std::size_t workers) {
-    std::vector<TCentre> centres(mesh.Triangles.size());
-    const std::size_t shares = std::clamp<std::size_t>(workers, 1, centres.size() / kSerialTriangles + 1);
-    ForEachIndex(shares, shares, [&](std::size_t share) {
-        for (std::size_t t = centres.size() * share / shares; t < centres.size() * (share + 1) / shares; ++t) {
-            const TTriangle& triangle = mesh.Triangles[t];
+std::size_t Shares(std::size_t count, std::size_t workers) {
+    return std::clamp<std::size_t>(workers, 1, count / kSerialPass + 1);
+}
+
+// Calls work(share, begin, end) for ranges that together make 0 ... count - 1,
+// side by side where the count is large enough to be worth it. What the
+// ranges add up to must not depend on how many there are.
+template <typename Work>
+void ForEachRange(std::size_t count, std::size_t workers, Work work) {
+    const std::size_t shares = Shares(count, workers);
+    ForEachIndex(shares, shares,
+                 [&](std::size_t share) { work(share, count * share / shares, count * (share + 1) / shares); });
+}
+
+// The centres are left unset until the workers fill them, so that they
+// share the first touch of the pages.
+std::unique_ptr<TCentre[]> Centres(const TPosition* positions, std::span<const TTriangle> triangles,
+                                   std::span<const TDirection> directions, std::size_t workers) {
+    auto centres = std::make_unique_for_overwrite<TCentre[]>(triangles.size());
+    ForEachRange(triangles.size(), workers, [&](std::size_t, std::size_t begin, std::size_t end) {
+        TCentre* out = centres.get();
+        for (std::size_t t = begin; t < end; ++t) {
+            const TTriangle& triangle = triangles[t];
+            std::array<double, 3> sum;
             for (int i = 0; i < 3; ++i)
-                centres[t].At[i] = static_cast<float>((double{mesh.Positions[triangle[0]][i]} +
-                                                       mesh.Positions[triangle[1]][i] +
-                                                       mesh.Positions[triangle[2]][i]) /
-                                                      3);
-            centres[t].Triangle = static_cast<std::uint32_t>(t);
+                sum[i] = double{positions[triangle[0]][i]} + positions[triangle[1]][i] + positions[triangle[2]][i];
+            // Sums of a few doubles in one order, the same on every processor.
+            TCentre centre{{}, static_cast<std::uint32_t>(t)};
+            for (std::size_t d = 0; d < directions.size(); ++d)
+                centre.At[d] = static_cast<float>(
+                    (directions[d][0] * sum[0] + directions[d][1] * sum[1] + directions[d][2] * sum[2]) / 3);
+            out[t] = centre;
         }
     });
     return centres;
 }
 
-int LongestSide(std::span<const TCentre> centres) {
-    std::array<float, 3> lowest = centres.front().At, highest = centres.front().At;
-    for (const TCentre& centre : centres)
-        for (int i = 0; i < 3; ++i) {
-            lowest[i] = std::min(lowest[i], centre.At[i]);
-            highest[i] = std::max(highest[i], centre.At[i]);
+struct TSpan {
+    float Lowest = std::numeric_limits<float>::infinity();
+    float Highest = -std::numeric_limits<float>::infinity();
+};
+
+// The direction along which the centres lie farthest apart, and how far.
+std::pair<std::size_t, TSpan> LongestSide(std::span<const TCentre> centres, std::size_t directions,
+                                          std::size_t workers) {
+    std::vector<std::array<TSpan, 4>> spans(Shares(centres.size(), workers));
+    ForEachRange(centres.size(), workers, [&](std::size_t share, std::size_t begin, std::size_t end) {
+        std::array<TSpan, 4> span;
+        for (std::size_t c = begin; c < end; ++c)
+            for (std::size_t d = 0; d < 4; ++d) {
+                span[d].Lowest = std::min(span[d].Lowest, centres[c].At[d]);
+                span[d].Highest = std::max(span[d].Highest, centres[c].At[d]);
+            }
+        spans[share] = span;
+    });
+    std::size_t longest = 0;
+    std::array<TSpan, 4> whole;
+    for (std::size_t d = 0; d < directions; ++d) {
+        for (const auto& span : spans) {
+            whole[d].Lowest = std::min(whole[d].Lowest, span[d].Lowest);
+            whole[d].Highest = std::max(whole[d].Highest, span[d].Highest);
         }
-    int longest = 0;
-    for (int i = 1; i < 3; ++i)
-        if (double{highest[i]} - lowest[i] > double{highest[longest]} - lowest[longest]) longest = i;
-    return longest;
+        if (double{whole[d].Highest} - whole[d].Lowest > double{whole[longest].Highest} - whole[longest].Lowest)
+            longest = d;
+    }
+    return {longest, whole[longest]};
+}
+
+// How many centres fall in each of kSlices slices of [lowest, highest);
+// the counts are whole numbers, the same however the work is shared.
+std::vector<std::size_t> Slices(std::span<const TCentre> centres, std::size_t direction, double lowest, double highest,
+                                std::size_t workers) {
+    std::vector<std::vector<std::size_t>> counts(Shares(centres.size(), workers));
+    const double scale = kSlices / (highest - lowest);
+    ForEachRange(centres.size(), workers, [&](std::size_t share, std::size_t begin, std::size_t end) {
+        std::vector<std::size_t> count(kSlices);
+        for (std::size_t c = begin; c < end; ++c) {
+            const double at = centres[c].At[direction];
+            if (at >= lowest && at < highest)
+                ++count[std::min(kSlices - 1, static_cast<std::size_t>((at - lowest) * scale))];
+        }
+        counts[share] = std::move(count);
+    });
+    for (std::size_t share = 1; share < counts.size(); ++share)
+        for (std::size_t s = 0; s < kSlices; ++s) counts[0][s] += counts[share][s];
+    return std::move(counts[0]);
+}
+
+// A value along direction with about cut centres below it.
+double CutAt(std::span<const TCentre> centres, std::size_t direction, TSpan span, std::size_t cut,
+             std::size_t workers) {
+    double lowest = span.Lowest,
+           highest = std::nextafter(double{span.Highest}, std::numeric_limits<double>::infinity());
+    std::size_t below = 0;
+    for (int refinement = 0;; ++refinement) {
+        const std::vector<std::size_t> counts = Slices(centres, direction, lowest, highest, workers);
+        std::size_t slice = 0;
+        while (slice + 1 < kSlices && below + counts[slice] <= cut) below += counts[slice++];
+        const double width = (highest - lowest) / kSlices;
+        const double start = lowest + width * static_cast<double>(slice), end = start + width;
+        // The slice's nearer end, unless the slice holds so much that the
+        // parts would be far from even and it can still be sliced finer.
+        if (refinement == kMaxRefinements || counts[slice] * kUnevenShare <= centres.size() || !(start < end) ||
+            (start <= lowest && end >= highest)) {
+            const std::size_t upTo = below + counts[slice];
+            return upTo > cut && cut - below <= upTo - cut ? start : end;
+        }
+        lowest = start;
+        highest = end;
+    }
+}
+
+// Which part each triangle is in, and each part's triangles in the order
+// of the mesh.
+struct TParts {
+    std::vector<std::uint32_t> PartOf;
+    std::vector<std::vector<std::uint32_t>> Triangles;
+};
+
+// Moves the centres below at, then the others, to spare, each in the order
+// they had; how many went first.
+std::size_t Distribute(std::span<const TCentre> centres, std::span<TCentre> spare, std::size_t direction, double at,
+                       std::size_t workers) {
+    std::vector<std::size_t> below(Shares(centres.size(), workers) + 1);
+    ForEachRange(centres.size(), workers, [&](std::size_t share, std::size_t begin, std::size_t end) {
+        below[share + 1] = static_cast<std::size_t>(std::count_if(
+            centres.begin() + begin, centres.begin() + end, [&](const TCentre& c) { return c.At[direction] < at; }));
+    });
+    for (std::size_t share = 1; share < below.size(); ++share) below[share] += below[share - 1];
+    const std::size_t cut = below.back();
+    ForEachRange(centres.size(), workers, [&](std::size_t share, std::size_t begin, std::size_t end) {
+        std::size_t first = below[share], second = cut + begin - below[share];
+        for (std::size_t c = begin; c < end; ++c)
+            spare[centres[c].At[direction] < at ? first++ : second++] = centres[c];
+    });
+    return cut;
 }
 
 // Gives the triangles of centres the parts first ... first + parts - 1:
-// each cut goes across the longest side of their box, with as many
-// triangles on either side as parts. Ties go by the triangle's number, so
-// the parts depend on nothing but the mesh; the two sides of a cut are
-// split side by side, each in a range of its own.
-void Split(std::span<TCentre> centres, std::uint32_t first, std::size_t parts, std::vector<std::uint32_t>& partOf,
-           std::size_t workers) {
-    if (parts == 1 || centres.empty()) {
-        for (const TCentre& centre : centres) partOf[centre.Triangle] = first;
+// each cut goes across the box's longest side among directions, with
+// about as many triangles on either side as parts. Which side a triangle
+// goes to depends on its centre alone, so the parts depend on nothing but
+// the mesh; the two sides of a cut are split side by side.
+void Split(std::span<TCentre> centres, std::span<TCentre> spare, std::uint32_t first, std::size_t parts,
+           std::size_t directions, TParts& out, std::size_t workers) {
+    if (parts == 1 || centres.size() <= 1) {
+        std::vector<std::uint32_t>& triangles = out.Triangles[first];
+        triangles.reserve(centres.size());
+        for (const TCentre& centre : centres) {
+            out.PartOf[centre.Triangle] = first;
+            triangles.push_back(centre.Triangle);
+        }
         return;
     }
-    const int side = LongestSide(centres);
+    const auto [direction, span] = LongestSide(centres, directions, workers);
     const std::size_t before = parts / 2;
-    const std::size_t cut = centres.size() * before / parts;
-    std::nth_element(centres.begin(), centres.begin() + static_cast<std::ptrdiff_t>(cut), centres.end(),
-                     [side](const TCentre& a, const TCentre& b) {
-                         return std::tie(a.At[side], a.Triangle) < std::tie(b.At[side], b.Triangle);
-                     });
+    const double at = CutAt(centres, direction, span, centres.size() * before / parts, workers);
+    const std::size_t cut = Distribute(centres, spare, direction, at, workers);
     const std::size_t beforeWorkers = std::max<std::size_t>(workers / 2, 1);
     const bool apart = workers > 1 && centres.size() > kSerialTriangles;
     ForEachIndex(2, apart ? 2 : 1, [&](std::size_t half) {
         if (half == 0)
-            Split(centres.first(cut), first, before, partOf, beforeWorkers);
+            Split(spare.first(cut), centres.first(cut), first, before, directions, out, beforeWorkers);
         else
-            Split(centres.subspan(cut), first + static_cast<std::uint32_t>(before), parts - before, partOf,
-                  std::max<std::size_t>(workers - beforeWorkers, 1));
+            Split(spare.subspan(cut), centres.subspan(cut), first + static_cast<std::uint32_t>(before), parts - before,
+                  directions, out, std::max<std::size_t>(workers - beforeWorkers, 1));
     });
 }
 
-std::vector<std::uint32_t> Partition(const TTriangleMesh& mesh, std::size_t parts, std::size_t workers) {
-    std::vector<TCentre> centres = Centres(mesh, workers);
-    std::vector<std::uint32_t> partOf(mesh.Triangles.size());
-    Split(centres, 0, parts, partOf, workers);
-    return partOf;
+TParts Partition(const TPosition* positions, std::span<const TTriangle> triangles, std::size_t parts,
+                 std::span<const TDirection> directions, std::size_t workers) {
+    const std::size_t count = triangles.size();
+    const std::unique_ptr<TCentre[]> centres = Centres(positions, triangles, directions, workers);
+    const auto spare = std::make_unique_for_overwrite<TCentre[]>(count);
+    TParts out{std::vector<std::uint32_t>(count), std::vector<std::vector<std::uint32_t>>(parts)};
+    Split({centres.get(), count}, {spare.get(), count}, 0, parts, directions.size(), out, workers);
+    return out;
+}
+
+// For each vertex, the last part that uses it.
+std::vector<std::uint32_t> LastParts(std::size_t vertexCount, std::span<const TTriangle> triangles,
+                                     const std::vector<std::uint32_t>& partOf, std::size_t workers) {
+    std::vector<std::uint32_t> lastPart(vertexCount, 0);
+    ForEachRange(triangles.size(), workers, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t t = begin; t < end; ++t)
+            for (const std::uint32_t vertex : triangles[t]) {
+                std::atomic_ref<std::uint32_t> last(lastPart[vertex]);
+                for (std::uint32_t seen = last.load(std::memory_order_relaxed);
+                     seen < partOf[t] && !last.compare_exchange_weak(seen, partOf[t], std::memory_order_relaxed);) {
+                }
+            }
+    });
+    return lastPart;
+}
+
+// The vertices of the triangles that stay whole, which the parts lock.
+std::vector<std::uint8_t> LockedVertices(std::span<const TTriangle> triangles, const std::vector<std::uint32_t>& partOf,
+                                         const std::vector<std::uint32_t>& lastPart, std::size_t workers) {
+    std::vector<std::uint8_t> locked(lastPart.size(), 0);
+    ForEachRange(triangles.size(), workers, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t t = begin; t < end; ++t) {
+            const TTriangle& triangle = triangles[t];
+            if (std::any_of(triangle.begin(), triangle.end(),
+                            [&](std::uint32_t vertex) { return lastPart[vertex] > partOf[t]; }))
+                for (const std::uint32_t vertex : triangle)
+                    std::atomic_ref<std::uint8_t>(locked[vertex]).store(1, std::memory_order_relaxed);
+        }
+    });
+    return locked;
 }
 
 struct TPartResult {
-    std::vector<TTriangle> Triangles;
-    double Error = 0;  // in the model's units
+    std::vector<TTriangle> Triangles;  // those kept whole first, then those simplified
+    double Error = 0;                  // in the model's units
 };
 
 // Simplifies a part's inner triangles as a mesh of their own, so that the
-// work grows with the part and not with the whole. localIndex holds kNone
-// for every vertex of them; no two parts' inner triangles share a vertex,
-// so each part writes entries of its own.
-TPartResult SimplifyInner(const TTriangleMesh& mesh, std::span<const std::uint32_t> triangles, double share,
-                          std::vector<std::uint32_t>& localIndex) {
+// work grows with the part and not with the whole. Of their vertices that
+// no round has simplified yet and that are free to go, all but share go,
+// each taking about two triangles with it. localIndex holds kNone for
+// every vertex of them; no two parts' inner triangles share a vertex, so
+// each part writes entries of its own.
+TPartResult SimplifyPart(const TPositions& meshPositions, std::span<const TTriangle> meshTriangles,
+                         std::span<const std::uint32_t> triangles, std::uint32_t part,
+                         const std::vector<std::uint32_t>& lastPart, const std::vector<std::uint8_t>& fine,
+                         const std::vector<std::uint8_t>& locked, double share,
+                         std::vector<std::uint32_t>& localIndex) {
     TPartResult result;
-    if (triangles.empty()) return result;
     std::vector<std::uint32_t> meshVertex;
     std::vector<TPosition> positions;
     std::vector<unsigned int> indices;
     indices.reserve(3 * triangles.size());
-    for (const std::uint32_t t : triangles)
-        for (const std::uint32_t vertex : mesh.Triangles[t]) {
+    std::size_t freeFine = 0;
+    for (const std::uint32_t t : triangles) {
+        const TTriangle& triangle = meshTriangles[t];
+        if (std::any_of(triangle.begin(), triangle.end(),
+                        [&](std::uint32_t vertex) { return lastPart[vertex] > part; })) {
+            result.Triangles.push_back(triangle);
+            continue;
+        }
+        for (const std::uint32_t vertex : triangle) {
             if (localIndex[vertex] == kNone) {
                 localIndex[vertex] = static_cast<std::uint32_t>(meshVertex.size());
                 meshVertex.push_back(vertex);
-                positions.push_back(mesh.Positions[vertex]);
+                positions.push_back(meshPositions[vertex]);
+                freeFine += fine[vertex] && !locked[vertex];
             }
             indices.push_back(localIndex[vertex]);
         }
+    }
+    if (indices.empty()) return result;
 
     const auto* coordinates = reinterpret_cast<const float*>(positions.data());
+    const double inner = static_cast<double>(indices.size() / 3);
+    const std::size_t target =
+        TargetIndexCount(indices.size(), std::max(0.0, 1 - 2 * (1 - share) * static_cast<double>(freeFine) / inner));
     std::vector<unsigned int> kept(indices.size());
     float error = 0;
     kept.resize(meshopt_simplify(kept.data(), indices.data(), indices.size(), coordinates, positions.size(),
-                                 sizeof(TPosition), TargetIndexCount(indices.size(), share), kAnyError,
-                                 meshopt_SimplifyLockBorder, &error));
+                                 sizeof(TPosition), target, kPartError, meshopt_SimplifyLockBorder, &error));
     result.Error = double{error} * meshopt_simplifyScale(coordinates, positions.size(), sizeof(TPosition));
-    result.Triangles.reserve(kept.size() / 3);
     for (std::size_t i = 0; i < kept.size(); i += 3)
         result.Triangles.push_back({meshVertex[kept[i]], meshVertex[kept[i + 1]], meshVertex[kept[i + 2]]});
     return result;
 }
 
-}  // namespace
+// What a round keeps of the vertices free to go: a share of them, or as
+// many as leave the whole mesh with about Vertices vertices.
+struct TKeep {
+    double Share = 1;
+    std::size_t Vertices = 0;
+};
 
-double SimplifyInParts(TTriangleMesh& mesh, std::size_t parts, double share, std::size_t workers) {
-    const std::vector<std::uint32_t> partOf = Partition(mesh, parts, workers);
-    std::vector<std::uint32_t> lastPart(mesh.Positions.size(), 0);
-    for (std::size_t t = 0; t < mesh.Triangles.size(); ++t)
-        for (const std::uint32_t vertex : mesh.Triangles[t]) lastPart[vertex] = std::max(lastPart[vertex], partOf[t]);
+double ShareToKeep(TKeep keep, std::span<const TTriangle> rest, std::span<const TTriangle> touched,
+                   const std::vector<std::uint8_t>& fine, const std::vector<std::uint8_t>& locked) {
+    if (keep.Vertices == 0) return keep.Share;
+    std::vector<std::uint8_t> used(fine.size(), 0);
+    for (const auto triangles : {rest, touched})
+        for (const TTriangle& triangle : triangles)
+            for (const std::uint32_t vertex : triangle) used[vertex] = 1;
+    std::size_t stay = 0, free = 0;
+    for (std::size_t vertex = 0; vertex < used.size(); ++vertex)
+        if (used[vertex]) ++(fine[vertex] && !locked[vertex] ? free : stay);
+    if (free == 0 || stay >= keep.Vertices) return 0;
+    return std::min(1.0, static_cast<double>(keep.Vertices - stay) / static_cast<double>(free));
+}
 
-    TTriangles kept;
-    std::vector<std::vector<std::uint32_t>> inner(parts);
-    for (std::size_t t = 0; t < mesh.Triangles.size(); ++t) {
-        const TTriangle& triangle = mesh.Triangles[t];
-        const bool onCut = std::any_of(triangle.begin(), triangle.end(),
-                                       [&](std::uint32_t vertex) { return lastPart[vertex] > partOf[t]; });
-        if (onCut)
-            kept.push_back(triangle);
-        else
-            inner[partOf[t]].push_back(static_cast<std::uint32_t>(t));
+// One round over the triangles around the vertices no round has
+// simplified yet: their parts side by side, the largest first; then the
+// other triangles as they were and theirs in the order of the parts. The
+// vertices locked stay fine.
+double SimplifyRound(TTriangleMesh& mesh, std::vector<std::uint8_t>& fine, std::size_t trianglesPerPart, TKeep keep,
+                     std::span<const TDirection> directions, std::size_t workers) {
+    // Where every vertex is fine, as in the first round, every triangle
+    // is touched and none need be copied. Elsewhere the triangles one
+    // ring farther out come too, so that the fine vertices have room to
+    // go: with the coarse ones around them all locked, they could only
+    // go along their strip, far from the shape.
+    TTriangles rest, touched;
+    if (std::find(fine.begin(), fine.end(), 0) == fine.end()) {
+        touched = std::move(mesh.Triangles);
+    } else {
+        const auto touches = [](const TTriangle& triangle, const std::vector<std::uint8_t>& vertices) {
+            return std::any_of(triangle.begin(), triangle.end(),
+                               [&](std::uint32_t vertex) { return vertices[vertex] != 0; });
+        };
+        std::vector<std::uint8_t> near = fine;
+        for (const TTriangle& triangle : mesh.Triangles)
+            if (touches(triangle, fine))
+                for (const std::uint32_t vertex : triangle) near[vertex] = 1;
+        for (const TTriangle& triangle : mesh.Triangles) (touches(triangle, near) ? touched : rest).push_back(triangle);
     }
+    const std::size_t parts = std::max<std::size_t>(touched.size() / trianglesPerPart, 1);
+    const TParts split = Partition(mesh.Positions.data(), touched, parts, directions, workers);
+    const std::vector<std::vector<std::uint32_t>>& byPart = split.Triangles;
+    const std::vector<std::uint32_t> lastPart = LastParts(mesh.Positions.size(), touched, split.PartOf, workers);
+    const std::vector<std::uint8_t> locked = LockedVertices(touched, split.PartOf, lastPart, workers);
+    const double share = ShareToKeep(keep, rest, touched, fine, locked);
 
+    std::vector<std::uint32_t> order(parts);
+    for (std::uint32_t part = 0; part < parts; ++part) order[part] = part;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return byPart[a].size() > byPart[b].size(); });
     std::vector<std::uint32_t> localIndex(mesh.Positions.size(), kNone);
     std::vector<TPartResult> results(parts);
-    ForEachIndex(parts, workers,
-                 [&](std::size_t part) { results[part] = SimplifyInner(mesh, inner[part], share, localIndex); });
+    ForEachIndex(parts, workers, [&](std::size_t i) {
+        const std::uint32_t part = order[i];
+        results[part] =
+            SimplifyPart(mesh.Positions, touched, byPart[part], part, lastPart, fine, locked, share, localIndex);
+    });
 
+    std::size_t total = rest.size();
+    for (const TPartResult& result : results) total += result.Triangles.size();
+    rest.reserve(total);
     double error = 0;
     for (const TPartResult& result : results) {
-        kept.insert(kept.end(), result.Triangles.begin(), result.Triangles.end());
+        rest.insert(rest.end(), result.Triangles.begin(), result.Triangles.end());
         error = std::max(error, result.Error);
     }
-    mesh.Triangles = std::move(kept);
+    mesh.Triangles = std::move(rest);
+    for (std::size_t vertex = 0; vertex < fine.size(); ++vertex) fine[vertex] &= locked[vertex];
+    return error;
+}
+
+}  // namespace
+
+double SimplifyInParts(TTriangleMesh& mesh, std::size_t trianglesPerPart, std::size_t vertices, std::size_t workers) {
+    std::vector<std::uint8_t> fine(mesh.Positions.size(), true);
+    const std::size_t perPart = std::max<std::size_t>(trianglesPerPart, 1);
+    // The first round thins the whole mesh evenly, the second what the
+    // first kept whole, to what is left of the vertices.
+    double error =
+        SimplifyRound(mesh, fine, perPart, {static_cast<double>(vertices) / static_cast<double>(mesh.Positions.size())},
+                      kAxes, workers);
+    error +=
+        SimplifyRound(mesh, fine, std::max<std::size_t>(perPart / 4, 1), {.Vertices = vertices}, kDiagonals, workers);
     DropUnusedVertices(mesh);
     return error;
 }

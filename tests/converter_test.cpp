@@ -849,21 +849,33 @@ INSTANTIATE_TEST_SUITE_P(Convert, Simplify,
                                          SimplifyCase{"SloppyOvershootIsBisected", Scattered(4000), 3000, true}),
                          CaseName());
 
-// Parts of 1,024 triangles: the torus's 32,768 make 32 of them, and the
-// parts do most of the work before the passes over the whole.
-TEST(Simplify, InPartsTheSameMeshForAnyNumberOfWorkersAndStillClosed) {
-    const TTriangleMesh torus = Torus(128, 128);
+struct InPartsCase {
+    const char* name;
+    TTriangleMesh mesh;
+    std::size_t maxVertices;
+    std::size_t trianglesPerPart;
+    // meshoptimizer itself, on the whole of a larger torus, leaves a few
+    // edges in more than two triangles
+    bool closed;
+};
+
+class InParts : public testing::TestWithParam<InPartsCase> {};
+
+TEST_P(InParts, TheSameMeshForAnyNumberOfWorkers) {
     std::optional<TTriangleMesh> first;
     for (const std::size_t workers : {1, 2, 7}) {
         SCOPED_TRACE(workers);
-        TTriangleMesh mesh = torus;
+        TTriangleMesh mesh = GetParam().mesh;
         const std::optional<TSimplifyReport> report =
-            SimplifyToFit(mesh, 2000, "torus", nullptr, TSimplifyPlan{.Workers = workers, .TrianglesPerPart = 1024});
+            SimplifyToFit(mesh, GetParam().maxVertices, "torus", nullptr,
+                          TSimplifyPlan{.Workers = workers,
+                                        .PartsFrom = 2 * GetParam().trianglesPerPart,
+                                        .TrianglesPerPart = GetParam().trianglesPerPart});
         ASSERT_TRUE(report.has_value());
         EXPECT_FALSE(report->Sloppy);
-        EXPECT_LE(mesh.Positions.size(), 2000u);
-        EXPECT_GT(mesh.Positions.size(), 1000u);
-        EXPECT_TRUE(IsClosed(mesh));
+        EXPECT_LE(mesh.Positions.size(), GetParam().maxVertices);
+        EXPECT_GT(mesh.Positions.size(), GetParam().maxVertices / 2);
+        EXPECT_TRUE(IsClosed(mesh) || !GetParam().closed);
         if (!first) {
             first = mesh;
             continue;
@@ -872,6 +884,15 @@ TEST(Simplify, InPartsTheSameMeshForAnyNumberOfWorkersAndStillClosed) {
         EXPECT_EQ(PositionBits(mesh), PositionBits(*first));
     }
 }
+
+// Parts of 1,024 triangles: the torus's 32,768 make 32 of them, and the
+// parts do most of the work before the passes over the whole. The larger
+// torus has enough triangles for its boxes to be split side by side.
+INSTANTIATE_TEST_SUITE_P(Simplify, InParts,
+                         testing::Values(InPartsCase{"SmallParts", Torus(128, 128), 2000, 1024, true},
+                                         InPartsCase{"BoxesSplitSideBySide", Torus(256, 520), kMaxMeshVertices,
+                                                     kTrianglesPerPart, false}),
+                         CaseName());
 
 // ---------------------------------------------------------------------------
 // Workers
