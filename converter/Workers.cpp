@@ -19,8 +19,8 @@ struct TJob {
     const std::size_t Count;
     std::atomic<std::size_t> Next{0};
     std::exception_ptr Failure;  // the first, under the pool's lock
-    std::size_t HelpersWanted;   // under the pool's lock
-    std::size_t Inside = 0;      // helpers running it, under the pool's lock
+    std::size_t ThreadsWanted;   // under the pool's lock
+    std::size_t Inside = 0;      // pool threads running it, under the pool's lock
 };
 
 // Threads kept between calls, as the stages make many short ones. A call
@@ -36,9 +36,9 @@ public:
 
     void Run(std::size_t count, std::size_t workers, const std::function<void(std::size_t)>& work) {
         TJob job{work, count, {}, {}, std::min(std::max<std::size_t>(workers, 1), count) - 1};
-        if (job.HelpersWanted > 0) {
+        if (job.ThreadsWanted > 0) {
             std::unique_lock lock(Lock);
-            Grow(job.HelpersWanted);
+            Grow(job.ThreadsWanted);
             Jobs.push_back(&job);
             Wake.notify_all();
         }
@@ -50,9 +50,9 @@ public:
     }
 
 private:
-    void Grow(std::size_t helpers) {
+    void Grow(std::size_t wanted) {
         try {
-            for (; Threads < helpers; ++Threads) std::thread([this] { Serve(); }).detach();
+            for (; Threads < wanted; ++Threads) std::thread([this] { Serve(); }).detach();
         } catch (const std::system_error&) {
             // No more threads to be had: those there are do the work.
         }
@@ -63,7 +63,7 @@ private:
         for (;;) {
             Wake.wait(lock, [&] { return !Jobs.empty(); });
             TJob& job = *Jobs.front();
-            if (--job.HelpersWanted == 0) Jobs.pop_front();
+            if (--job.ThreadsWanted == 0) Jobs.pop_front();
             ++job.Inside;
             lock.unlock();
             Work(job);
