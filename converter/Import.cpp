@@ -322,8 +322,9 @@ std::string ReadRegularFile(const std::string& path, TReaderLimits& limits) {
 }
 
 std::optional<TImport> ReadOwnFormat(const std::string& path, TReaderLimits& limits, const TProgress& progress) {
+    const TOwnReader own = OwnReaderFor(path);
     // A binary STL is welded as its facets are read.
-    const TOwnReader reader = OwnReaderFor(path) == ReadStl ? ReadStlWelded : OwnReaderFor(path);
+    const TOwnReader reader = own == ReadStl ? ReadStlWelded : own;
     if (!reader) return std::nullopt;
     if (progress) progress("reading", -1);
     const TOpenedFile file = OpenCounted(path, limits);
