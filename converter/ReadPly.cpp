@@ -195,12 +195,14 @@ public:
     std::size_t Left() const { return format_ == TFormat::Ascii ? (data_.size() - at_ + 1) / 2 : data_.size() - at_; }
 
     // The next bytes of a binary file, that many of them, to be decoded
-    // with Decode; nothing, and nothing taken, where fewer are left.
-    std::optional<std::string_view> Take(std::size_t bytes) {
+    // with Decode and passed with Skip; nothing where fewer are left.
+    std::optional<std::string_view> Ahead(std::size_t bytes) const {
         if (format_ == TFormat::Ascii || data_.size() - at_ < bytes) return std::nullopt;
-        at_ += bytes;
-        return data_.substr(at_ - bytes, bytes);
+        return data_.substr(at_, bytes);
     }
+
+    // Passes bytes that Ahead gave.
+    void Skip(std::size_t bytes) { at_ += bytes; }
 
     // A binary value at that place, as Next gives it.
     double Decode(TType type, const char* at) const {
@@ -217,9 +219,6 @@ public:
         }
         return 0;
     }
-
-    // Gives back bytes that Take took.
-    void Return(std::size_t bytes) { at_ -= bytes; }
 
 private:
     // A value's bytes as an unsigned number, in the file's byte order: one
@@ -321,7 +320,7 @@ bool ReadFixedVertices(TValues& values, const TElement& element, const TLayout& 
         record += SizeOf(element.Properties[p].Type);
     }
     if (element.Count > values.Left() / record) return false;
-    const std::optional<std::string_view> bytes = values.Take(element.Count * record);
+    const std::optional<std::string_view> bytes = values.Ahead(element.Count * record);
     if (!bytes) return false;
     CheckCaps(element.Count, 0);
     mesh.Positions.resize(element.Count);
@@ -331,6 +330,7 @@ bool ReadFixedVertices(TValues& values, const TElement& element, const TLayout& 
                 values.Decode(element.Properties[layout.Coordinate[k]].Type, bytes->data() + i * record + offset[k]));
         return true;
     });
+    values.Skip(bytes->size());
     return true;
 }
 
@@ -343,7 +343,7 @@ bool ReadFixedTriangles(TValues& values, const TElement& element, TTriangleMesh&
     const std::size_t countSize = SizeOf(list.CountType), indexSize = SizeOf(list.Type);
     const std::size_t record = countSize + 3 * indexSize;
     if (element.Count > values.Left() / record) return false;
-    const std::optional<std::string_view> bytes = values.Take(element.Count * record);
+    const std::optional<std::string_view> bytes = values.Ahead(element.Count * record);
     if (!bytes) return false;
     TTriangles triangles(element.Count);
     const auto vertices = static_cast<double>(mesh.Positions.size());
@@ -359,12 +359,10 @@ bool ReadFixedTriangles(TValues& values, const TElement& element, TTriangleMesh&
         if (!fits) fit.store(false, std::memory_order_relaxed);
         return fits && fit.load(std::memory_order_relaxed);
     });
-    if (!fit) {
-        values.Return(bytes->size());
-        return false;
-    }
+    if (!fit) return false;
     CheckCaps(mesh.Positions.size(), triangles.size());
     mesh.Triangles = std::move(triangles);
+    values.Skip(bytes->size());
     return true;
 }
 
