@@ -35,6 +35,13 @@ struct TOwnReading {
 
 using TBytes = std::span<const char>;
 
+// The 32-bit number whose bytes start at at, least significant first.
+inline std::uint32_t LittleEndian32(const char* at) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(at[i]);
+    return value;
+}
+
 // Binary STL, and ASCII STL of one or more solids.
 TOwnReading ReadStl(TBytes file, std::size_t workers = AvailableProcessors());
 

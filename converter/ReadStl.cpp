@@ -12,12 +12,6 @@ namespace {
 
 constexpr std::size_t kHeader = 84, kFacet = 50;
 
-std::uint32_t LittleEndian32(const char* at) {
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(at[i]);
-    return value;
-}
-
 // assimp's test, first: a binary file is exactly as long as its count of
 // facets says, whatever its header holds ("solid" included).
 bool IsBinary(TBytes file) {

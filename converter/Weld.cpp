@@ -98,14 +98,9 @@ struct TPackedPositions {
     const TPackedCorners& Corners;
     std::size_t Count() const { return 3 * Corners.Triangles; }
     TPosition operator()(std::size_t v) const {
-        const unsigned char* at =
-            reinterpret_cast<const unsigned char*>(Corners.First) + v / 3 * Corners.Stride + v % 3 * 12;
+        const char* at = Corners.First + v / 3 * Corners.Stride + v % 3 * 12;
         TPosition position;
-        for (float& coordinate : position) {
-            coordinate = std::bit_cast<float>(std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 |
-                                              std::uint32_t{at[2]} << 16 | std::uint32_t{at[3]} << 24);
-            at += 4;
-        }
+        for (std::size_t k = 0; k < 3; ++k) position[k] = std::bit_cast<float>(LittleEndian32(at + 4 * k));
         return Joined(position);
     }
 };
