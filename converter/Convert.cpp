@@ -148,9 +148,7 @@ TSummary PrepareMesh(TImport& model, const TSettings& settings, const TProgress&
         // Welded as it was read; what is welded has no degenerate triangles
         // left, unless the reader, which parsed a hostile file, says wrong.
         summary.Weld = *model.Weld;
-        const std::size_t dropped = DropDegenerateTriangles(mesh);
-        if (dropped > 0) DropUnusedVertices(mesh);
-        summary.Weld.DegenerateDropped += dropped;
+        summary.Weld.DegenerateDropped += DropDegenerateFaces(mesh);
         summary.Weld.VerticesAfter = mesh.Positions.size();
     } else {
         summary.Weld = WeldByPosition(mesh);

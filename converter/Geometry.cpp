@@ -254,6 +254,12 @@ std::size_t DropDegenerateTriangles(TTriangleMesh& mesh) {
     return before - mesh.Triangles.size();
 }
 
+std::size_t DropDegenerateFaces(TTriangleMesh& mesh) {
+    const std::size_t dropped = DropDegenerateTriangles(mesh);
+    if (dropped > 0) DropUnusedVertices(mesh);
+    return dropped;
+}
+
 bool AllFinite(const TTriangleMesh& mesh) {
     return std::all_of(mesh.Positions.begin(), mesh.Positions.end(), [](const TPosition& p) {
         return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);

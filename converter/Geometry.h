@@ -110,6 +110,10 @@ std::size_t DropDegenerateTriangles(TTriangleMesh& mesh);
 // Drops the vertices no triangle uses, keeping the order of first use.
 void DropUnusedVertices(TTriangleMesh& mesh);
 
+// DropDegenerateTriangles, and then, where any went, the vertices only
+// they used; how many triangles went.
+std::size_t DropDegenerateFaces(TTriangleMesh& mesh);
+
 // True when every coordinate is a finite number.
 bool AllFinite(const TTriangleMesh& mesh);
 

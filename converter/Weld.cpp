@@ -221,11 +221,10 @@ std::size_t Runs(std::size_t triangles, std::size_t workers) {
     return std::clamp<std::size_t>(workers, 1, std::max<std::size_t>(triangles / kBucketSize, 1));
 }
 
-// Drops the triangles the weld left degenerate, and then the vertices
-// only they used.
+// Drops the triangles the weld left degenerate, and the vertices only
+// they used, into the report.
 void DropDegenerate(TTriangleMesh& mesh, TWeldReport& report) {
-    report.DegenerateDropped = DropDegenerateTriangles(mesh);
-    if (report.DegenerateDropped > 0) DropUnusedVertices(mesh);
+    report.DegenerateDropped = DropDegenerateFaces(mesh);
     report.VerticesAfter = mesh.Positions.size();
 }
 
