@@ -17,6 +17,7 @@
 #include "ReaderSystem.h"
 #include "Texture.h"
 #include "Weld.h"
+#include "Workers.h"
 
 namespace convert {
 
@@ -228,6 +229,8 @@ TImport ImportModel(const std::string& path, const TProgress& progress, const TR
     TImport model;
     model.Mesh.Positions.resize(vertices);
     model.Mesh.Triangles.resize(triangles);
+    ClearSideBySide(model.Mesh.Positions.data(), vertices * sizeof(TPosition), AvailableProcessors());
+    ClearSideBySide(model.Mesh.Triangles.data(), triangles * sizeof(TTriangle), AvailableProcessors());
     reader.ReadResult(model.Mesh.Positions.data(), vertices * sizeof(TPosition));
     reader.ReadResult(model.Mesh.Triangles.data(), triangles * sizeof(TTriangle));
     for (const TTriangle& triangle : model.Mesh.Triangles)

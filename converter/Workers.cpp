@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -95,6 +96,16 @@ private:
 void ForEachIndex(std::size_t count, std::size_t workers, const std::function<void(std::size_t)>& work) {
     if (count == 0) return;
     TPool::Instance().Run(count, workers, work);
+}
+
+void ClearSideBySide(void* data, std::size_t size, std::size_t workers) {
+    // Pieces large enough that waking a thread for one pays.
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    char* const bytes = static_cast<char*>(data);
+    ForEachIndex((size + kPiece - 1) / kPiece, workers, [&](std::size_t piece) {
+        const std::size_t begin = piece * kPiece;
+        std::memset(bytes + begin, 0, std::min(kPiece, size - begin));
+    });
 }
 
 }  // namespace convert

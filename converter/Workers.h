@@ -19,4 +19,11 @@ std::size_t AvailableProcessors();
 // thrown again here.
 void ForEachIndex(std::size_t count, std::size_t workers, const std::function<void(std::size_t)>& work);
 
+// Zeroes size bytes at data on up to workers threads, each a piece of
+// its own. Fresh memory that is then filled by one thread, as from a pipe,
+// or in scattered order by many, finds its pages already there: faulted
+// in side by side, and by contiguous pieces rather than by every thread
+// everywhere, whose faults then wait on each other's page-table locks.
+void ClearSideBySide(void* data, std::size_t size, std::size_t workers);
+
 }  // namespace convert
