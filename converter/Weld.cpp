@@ -106,8 +106,9 @@ struct TPackedPositions {
 };
 
 // For each vertex, the first vertex at the same position. The arrays of
-// a vertex count are left unset until their threads fill them: the pages
-// a value would set first cost a serial pass of their own.
+// a vertex count are left unset until their threads fill them, as a value
+// set first would cost a serial pass of its own; those filled in scattered
+// order are cleared side by side first.
 using TFirsts = std::unique_ptr<std::uint32_t[]>;
 
 template <typename TPositions>
@@ -135,12 +136,14 @@ TFirsts FirstAtEachPosition(const TPositions& positions, std::size_t workers) {
     bucketBegin[buckets.Count()] = at;
 
     const auto sorted = std::make_unique_for_overwrite<TEntry[]>(count);
+    ClearSideBySide(sorted.get(), count * sizeof(TEntry), workers);
     ForEachIndex(runs, workers, [&](std::size_t run) {
         for (std::size_t v = runBegin(run); v < runBegin(run + 1); ++v)
             sorted[place[run][buckets.Of(Hash(bits(v)))]++] = {bits(v), static_cast<std::uint32_t>(v)};
     });
     // Every vertex lies in one bucket, which sets its first.
     auto first = std::make_unique_for_overwrite<std::uint32_t[]>(count);
+    ClearSideBySide(first.get(), count * sizeof(std::uint32_t), workers);
     ForEachIndex(buckets.Count(), workers, [&](std::size_t b) {
         FindFirsts(std::span(sorted.get() + bucketBegin[b], bucketBegin[b + 1] - bucketBegin[b]), first.get());
     });
