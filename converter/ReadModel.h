@@ -47,7 +47,16 @@ std::string ReadRegularFile(const std::string& path, TReaderLimits& limits);
 std::optional<TImport> ReadOwnFormat(const std::string& path, TReaderLimits& limits, const TProgress& progress);
 
 // The reader's side: a model through assimp, every file it opens through
-// the reader's gate, its scene flattened. Throws EConvertError.
+// the reader's gate, its scene flattened. Throws EConvertError. Where the
+// system loads code on demand, the program has it in a module loaded only
+// for the formats our readers leave to assimp: a start of the program, the
+// reader process's included, then costs no loading of assimp.
 TImport ReadWithAssimp(const std::string& path, TReaderLimits& limits, const TProgress& progress);
+
+// Why the reading ends when a file the model names is refused: the same
+// words whichever reader met the name.
+inline std::string RefusedNamedFile(const std::string& named, const TOpenRefusal& refusal) {
+    return "its file " + named + " " + refusal.Reason;
+}
 
 }  // namespace convert

@@ -91,8 +91,9 @@ else()
     # the shared MIME database lacks. Debian's triggers on these folders
     # update both databases.
     # One level deeper than CPack looks for shared libraries, which would
-    # run ldconfig for a module no one links.
-    install(TARGETS spinview-convert-ui LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/spinview/modules)
+    # run ldconfig for modules no one links.
+    install(TARGETS spinview-convert-ui spinview-convert-assimp
+      LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/spinview/modules)
     install(FILES ${PACKAGING_DIR}/spinview-open.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
       RENAME ${SPINVIEW_ID}.open.desktop)
     install(FILES ${PACKAGING_DIR}/spinview-models.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "AssimpModule.h"
 #include "DesktopUi.h"
 #include "ProgramSystem.h"
 #include "converter/Convert.h"
@@ -31,7 +32,30 @@ std::string ViewerProgram() {
     return "spinview";
 }
 
+// The entry of the module named file, beside this program as built or in
+// its installed folder; nothing when neither loads or has it. A module is
+// never unloaded: what it made may outlive any one call.
+void* ModuleEntry(const char* file, const char* entry) {
+    const std::filesystem::path folder = OwnFolder();
+    if (folder.empty()) return nullptr;
+    for (const std::filesystem::path& module : {folder / file, folder / SPINVIEW_MODULE_DIR / file})
+        if (void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL))
+            if (void* found = ::dlsym(handle, entry)) return found;
+    return nullptr;
+}
+
 }  // namespace
+
+TImport ReadWithAssimp(const std::string& path, TReaderLimits& limits, const TProgress& progress) {
+    static const auto reading =
+        reinterpret_cast<TReadWithAssimp (*)()>(ModuleEntry(SPINVIEW_ASSIMP_MODULE, "SpinviewAssimpReading"));
+    if (!reading) {
+        const char* why = ::dlerror();
+        throw EConvertError(path, std::string("cannot read this format: ") +
+                                      (why ? why : "the module " SPINVIEW_ASSIMP_MODULE " is missing"));
+    }
+    return reading()(path, limits, progress);
+}
 
 // The bytes of a name are the name.
 std::vector<std::string> Utf8Arguments(int argc, char** argv) { return {argv, argv + argc}; }
@@ -56,17 +80,9 @@ const TDesktopUi* DesktopUi() {
         return value != nullptr && *value != '\0';
     };
     if (!set("DISPLAY") && !set("WAYLAND_DISPLAY")) return nullptr;
-    const std::filesystem::path folder = OwnFolder();
-    if (folder.empty()) return nullptr;
-    for (const std::filesystem::path& module :
-         {folder / SPINVIEW_DESKTOP_UI_MODULE, folder / SPINVIEW_MODULE_DIR / SPINVIEW_DESKTOP_UI_MODULE}) {
-        // Never unloaded: Qt keeps its state to the end of the process.
-        if (void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-            using TEntry = const TDesktopUi* (*)();
-            if (const auto entry = reinterpret_cast<TEntry>(::dlsym(handle, "SpinviewDesktopUi"))) return entry();
-        }
-    }
-    return nullptr;
+    using TEntry = const TDesktopUi* (*)();
+    const auto entry = reinterpret_cast<TEntry>(ModuleEntry(SPINVIEW_DESKTOP_UI_MODULE, "SpinviewDesktopUi"));
+    return entry ? entry() : nullptr;
 }
 
 std::string RunViewer(const std::filesystem::path& folder) {

@@ -240,6 +240,18 @@ for usage in "" "--up w $box" "--max-vertices 65537 $box" "--no-fit --radius 2 $
     [ ! -e "$XDG_CACHE_HOME/spinview/lock" ] || fail "'$usage': the cache was made"
 done
 
+# assimp's reading is a module of its own, loaded for the formats our
+# readers leave to it: without it those formats are refused, and ours still
+# convert.
+mkdir "$WORK/alone"
+cp "$CONVERTER" "$WORK/alone/"
+alone=$WORK/alone/$(basename "$CONVERTER")
+status=0
+"$alone" "$MODELS/Collada/duck.dae" "$WORK/refused" >"$WORK/out" 2>"$WORK/err" || status=$?
+[ "$status" -eq 1 ] && grep -q "^spinview-convert: $MODELS/Collada/duck.dae: cannot read this format: .*spinview-convert-assimp.so" \
+    "$WORK/err" && [ ! -e "$WORK/refused" ] || fail "without the module: status $status, '$(cat "$WORK/err")'"
+"$alone" --quiet "$MODELS/STL/Spider_binary.stl" "$WORK/alone/spider" || fail "without the module, an STL failed"
+
 [ "$(run_converter --help)" -eq 0 ] && grep -q "INPUT" "$WORK/out" || fail "--help"
 [ "$(run_converter --version)" -eq 0 ] && grep -Eq '^spinview-convert [0-9]+\.[0-9]+\.[0-9]+$' "$WORK/out" ||
     fail "--version printed '$(cat "$WORK/out")'"

@@ -13,6 +13,7 @@ installed_files() {
         if [ "$1" = 1 ]; then
             echo bin/spinview-convert
             echo share/man/man1/spinview-convert.1.gz
+            echo lib/spinview/modules/spinview-convert-assimp.so
             echo lib/spinview/modules/spinview-convert-ui.so
             echo "share/applications/$APP_ID.open.desktop"
             echo "share/mime/packages/$APP_ID.xml"

@@ -1,0 +1,5 @@
+#include "AssimpModule.h"
+
+extern "C" __attribute__((visibility("default"))) TReadWithAssimp SpinviewAssimpReading() {
+    return &convert::ReadWithAssimp;
+}
