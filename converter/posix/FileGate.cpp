@@ -74,9 +74,9 @@ std::size_t NameStart(const std::string& path) { return path.find_last_of('/') +
 
 TMappedFile::TMappedFile(const TOpenedFile& file) {
     if (file.Size == 0 || file.Size > SIZE_MAX) return;
-    // Read ahead at once: touched page by page, the mapping would fault
-    // once for each.
-    void* data = ::mmap(nullptr, static_cast<std::size_t>(file.Size), PROT_READ, MAP_PRIVATE | MAP_POPULATE,
+    // Faulted in where it is read: the readers go over it side by side,
+    // where populating it here would read it all on one thread first.
+    void* data = ::mmap(nullptr, static_cast<std::size_t>(file.Size), PROT_READ, MAP_PRIVATE,
                         static_cast<int>(file.File.Get()), 0);
     if (data == MAP_FAILED) return;
     data_ = static_cast<const char*>(data);
