@@ -105,10 +105,15 @@ struct TPackedPositions {
     }
 };
 
-// For each vertex, the first vertex at the same position. The arrays of
-// a vertex count are left unset until their threads fill them, as a value
-// set first would cost a serial pass of its own; those filled in scattered
-// order are cleared side by side first.
+bool Finite(const TPosition& position) {
+    return std::isfinite(position[0]) && std::isfinite(position[1]) && std::isfinite(position[2]);
+}
+
+// For each vertex, the first vertex at the same position; nothing where a
+// coordinate is not finite, as equal NaN corners would be joined. The
+// arrays of a vertex count are left unset until their threads fill them,
+// as a value set first would cost a serial pass of its own; those filled
+// in scattered order are cleared side by side first.
 using TFirsts = std::unique_ptr<std::uint32_t[]>;
 
 template <typename TPositions>
@@ -122,9 +127,17 @@ TFirsts FirstAtEachPosition(const TPositions& positions, std::size_t workers) {
     const auto bits = [&](std::size_t v) { return std::bit_cast<TBits>(positions(v)); };
 
     std::vector<std::vector<std::size_t>> place(runs, std::vector<std::size_t>(buckets.Count()));
+    std::atomic<bool> finite = true;
     ForEachIndex(runs, workers, [&](std::size_t run) {
-        for (std::size_t v = runBegin(run); v < runBegin(run + 1); ++v) ++place[run][buckets.Of(Hash(bits(v)))];
+        bool runFinite = true;
+        for (std::size_t v = runBegin(run); v < runBegin(run + 1); ++v) {
+            const TPosition position = positions(v);
+            runFinite &= Finite(position);
+            ++place[run][buckets.Of(Hash(std::bit_cast<TBits>(position)))];
+        }
+        if (!runFinite) finite.store(false, std::memory_order_relaxed);
     });
+    if (!finite) return nullptr;
     // Counts become places: the buckets one after the other, the runs in
     // order within each.
     std::vector<std::size_t> bucketBegin(buckets.Count() + 1);
@@ -238,6 +251,10 @@ TWeldReport WeldByPosition(TTriangleMesh& mesh, std::size_t workers) {
     report.VerticesBefore = mesh.Positions.size();
     const TMeshPositions positions{mesh.Positions};
     const TFirsts first = FirstAtEachPosition(positions, workers);
+    if (!first) {
+        report.VerticesAfter = report.VerticesBefore;
+        return report;
+    }
     const std::size_t runs = Runs(mesh.Triangles.size(), workers);
     if (CornersInOrder(mesh, runs, workers))
         mesh = NumberInOrder(positions, first, runs, workers);
@@ -250,28 +267,23 @@ TWeldReport WeldByPosition(TTriangleMesh& mesh, std::size_t workers) {
 TOwnReading ReadStlWelded(TBytes file, std::size_t workers) {
     const std::optional<TPackedCorners> corners = BinaryStlFacets(file);
     if (!corners) return ReadStl(file, workers);
-    // Equal NaN corners would be joined and their triangles dropped: such
-    // a model goes as it is read, for the converter to refuse.
-    const TPackedPositions positions{*corners};
-    const std::size_t runs = Runs(corners->Triangles, workers);
-    std::atomic<bool> finite = true;
-    ForEachIndex(runs, workers, [&](std::size_t run) {
-        for (std::size_t v = positions.Count() * run / runs; v < positions.Count() * (run + 1) / runs; ++v)
-            for (const float coordinate : positions(v))
-                if (!std::isfinite(coordinate)) finite.store(false, std::memory_order_relaxed);
-    });
-    if (!finite) return ReadStl(file, workers);
     TOwnReading reading;
     reading.Mesh.emplace();
     reading.Weld = WeldPackedCorners(*corners, *reading.Mesh, workers);
+    // A model with a coordinate that is not finite goes as it is read, for
+    // the converter to refuse.
+    if (!reading.Weld) return ReadStl(file, workers);
     return reading;
 }
 
-TWeldReport WeldPackedCorners(const TPackedCorners& corners, TTriangleMesh& mesh, std::size_t workers) {
+std::optional<TWeldReport> WeldPackedCorners(const TPackedCorners& corners, TTriangleMesh& mesh,
+                                             std::size_t workers) {
     TWeldReport report;
     const TPackedPositions positions{corners};
     report.VerticesBefore = positions.Count();
-    mesh = NumberInOrder(positions, FirstAtEachPosition(positions, workers), Runs(corners.Triangles, workers), workers);
+    const TFirsts first = FirstAtEachPosition(positions, workers);
+    if (!first) return std::nullopt;
+    mesh = NumberInOrder(positions, first, Runs(corners.Triangles, workers), workers);
     DropDegenerate(mesh, report);
     return report;
 }

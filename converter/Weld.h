@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 #include "Geometry.h"
 #include "OwnReaders.h"
@@ -13,13 +14,16 @@ namespace convert {
 // kept apart there (normals, texture coordinates), so that smooth shading
 // averages across such seams; drops the triangles left with two corners
 // on one vertex and the vertices no triangle uses. The welded vertices are
-// numbered in the order the triangles first use them.
+// numbered in the order the triangles first use them. A mesh with a
+// coordinate that is not finite is left as it is: equal NaN corners would
+// be joined.
 TWeldReport WeldByPosition(TTriangleMesh& mesh, std::size_t workers = AvailableProcessors());
 
 // Makes mesh what WeldByPosition makes of the mesh of those corners, and
-// gives its report, without that mesh of corners in between.
-TWeldReport WeldPackedCorners(const TPackedCorners& corners, TTriangleMesh& mesh,
-                              std::size_t workers = AvailableProcessors());
+// gives its report, without that mesh of corners in between; nothing
+// where a coordinate is not finite.
+std::optional<TWeldReport> WeldPackedCorners(const TPackedCorners& corners, TTriangleMesh& mesh,
+                                             std::size_t workers = AvailableProcessors());
 
 // ReadStl, and welded by position where the file is binary and its
 // coordinates are finite: the weld then reads the facets in the file, not

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <gtest/gtest.h>
 #include <map>
 #include <numbers>
@@ -141,6 +142,20 @@ TEST(Weld, JoinsCornersThatShareAPosition) {
     EXPECT_EQ(mesh.Triangles.size(), 12u);
     EXPECT_TRUE(IsClosed(mesh));
     EXPECT_NEAR(SignedVolume(mesh), 8.0, 1e-9);
+}
+
+TEST(Weld, LeavesAMeshWithANonFiniteCoordinateAsItIs) {
+    // Two equal NaN corners would be joined, and the triangle dropped.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    TTriangleMesh mesh;
+    mesh.Positions = {{0, 0, 0}, {nan, 0, 0}, {nan, 0, 0}, {1, 1, 1}, {0, 0, 0}};
+    mesh.Triangles = {{0, 1, 2}, {3, 4, 0}};
+    const TTriangleMesh before = mesh;
+    const TWeldReport report = WeldByPosition(mesh);
+    EXPECT_EQ(report.VerticesAfter, report.VerticesBefore);
+    EXPECT_EQ(report.DegenerateDropped, 0u);
+    EXPECT_EQ(mesh.Triangles, before.Triangles);
+    EXPECT_EQ(mesh.Positions.size(), before.Positions.size());
 }
 
 TEST(Weld, TreatsMinusZeroAsZeroAndDropsWhatCollapses) {
