@@ -9,6 +9,8 @@
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #include "Descriptor.h"
@@ -115,8 +117,17 @@ TReaderChild::TReaderChild(const std::string& path, std::uint64_t, std::uint64_t
 }
 
 TReaderChild::~TReaderChild() {
-    if (state_->Pid > 0) {
-        ::kill(state_->Pid, SIGKILL);
+    if (state_->Pid <= 0) return;
+    ::kill(state_->Pid, SIGKILL);
+    // A reader that read a large model gives its memory back as it ends,
+    // for some milliseconds: the wait for that goes on beside the work.
+    try {
+        std::thread([pid = state_->Pid] {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
         state_->Reap();
     }
 }
