@@ -15,6 +15,10 @@ struct TDesktopUi;
 
 namespace convert {
 
+// Sets up the allocator for a program whose stages, in this process and
+// in the reader's, each take arrays of megabytes and give them back.
+void SetUpAllocator();
+
 // The command line's arguments as UTF-8, whatever the system's code page.
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
 

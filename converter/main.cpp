@@ -177,6 +177,7 @@ std::optional<int> Parse(int argc, char** argv, TCommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    convert::SetUpAllocator();
     if (const std::optional<int> status = convert::ServeAsReader(argc, argv)) return *status;
     convert::SetUpOutput();
     std::vector<std::string> arguments = convert::Utf8Arguments(argc, argv);

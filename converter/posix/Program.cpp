@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -59,6 +60,15 @@ TImport ReadWithAssimp(const std::string& path, TReaderLimits& limits, const TPr
 
 // The bytes of a name are the name.
 std::vector<std::string> Utf8Arguments(int argc, char** argv) { return {argv, argv + argc}; }
+
+void SetUpAllocator() {
+    // Arrays up to the largest threshold glibc allows come from the heap
+    // and go back to it, so that the next stage's arrays take pages that
+    // are already there. glibc would otherwise map fresh memory for each
+    // of them until its sliding threshold caught up, each page then faulted
+    // in again, which costs more than the work on some of them.
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+}
 
 void SetUpOutput() {}
 

@@ -42,6 +42,9 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
 }
 
 // Lines end as on every system, not with the C library's CR LF.
+// The system's heap needs no setting up.
+void SetUpAllocator() {}
+
 void SetUpOutput() {
     ::_setmode(::_fileno(stdout), _O_BINARY);
     ::_setmode(::_fileno(stderr), _O_BINARY);
