@@ -158,17 +158,19 @@ TSummary PrepareMesh(TImport& model, const TSettings& settings, const TProgress&
     const TModelFrame frame = ModelFrame(settings.Input, model.DeclaredFrame, settings.Up, settings.Front);
     if (!frame.Reason.empty()) notice(std::string(kProgram) + ": " + TakenAsLine(frame));
     RotateToViewer(mesh, frame.Frame);
+    // The turns below move no vertex until one turns the model, the last.
+    const TBox box = BoundingBox(mesh);
     if (settings.Flip) {
         ReverseWinding(mesh);
         summary.Flipped = true;
-    } else if (TurnRightSideOut(mesh)) {
+    } else if (TurnRightSideOut(mesh, box)) {
         summary.TurnedOut = true;
         notice(std::string(kProgram) + ": the model is closed but its faces point inward; turned it right side out");
     }
-    if (FaceFlatModelToViewer(mesh)) {
+    if (FaceFlatModelToViewer(mesh, box)) {
         summary.TurnedFlat = true;
         notice(std::string(kProgram) + ": the model is flat; turned its front toward the viewer");
-    } else if (!settings.Front && TurnBroadSideToViewer(mesh)) {
+    } else if (!settings.Front && TurnBroadSideToViewer(mesh, box)) {
         summary.TurnedBroadSide = true;
         notice(std::string(kProgram) + ": the model is nearly edge-on from its front; turned its broadest side "
                                        "toward the viewer");
