@@ -71,7 +71,7 @@ void Convert_OwnWork(benchmark::State& state) {
         convert::TImport model = Imported();
         state.ResumeTiming();
         const convert::TSummary summary = convert::PrepareMesh(model, settings, nullptr, [](const std::string&) {});
-        convert::WriteFilesAtomically(out, {{"man", MeshText(model.Mesh.Positions, model.Mesh.Triangles)}});
+        convert::WriteFilesAtomically(out, {{"man", convert::MeshFileText(model.Mesh)}});
         triangles = summary.Triangles;
     }
     state.counters["triangles_written"] = static_cast<double>(triangles);

@@ -8,6 +8,7 @@
 #include "Simplify.h"
 #include "Texture.h"
 #include "Weld.h"
+#include "Workers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -183,6 +184,13 @@ TSummary PrepareMesh(TImport& model, const TSettings& settings, const TProgress&
     return summary;
 }
 
+std::string MeshFileText(const TTriangleMesh& mesh) {
+    const auto sideBySide = [](std::size_t count, const std::function<void(std::size_t)>& work) {
+        ForEachIndex(count, AvailableProcessors(), work);
+    };
+    return MeshText(mesh.Positions, mesh.Triangles, sideBySide);
+}
+
 TSummary Convert(const TSettings& settings, const TProgress& progress,
                  const std::function<void(const std::string&)>& notice) {
     const std::filesystem::path folder = PathFromUtf8(settings.OutputDir);
@@ -201,7 +209,7 @@ TSummary Convert(const TSettings& settings, const TProgress& progress,
         if (texture.Image.empty() && Missing(folder / texture.Name))
             files.push_back({texture.Name, std::string(texture.Bundled())});
     try {
-        files.push_back({"man", MeshText(model.Mesh.Positions, model.Mesh.Triangles)});
+        files.push_back({"man", MeshFileText(model.Mesh)});
     } catch (const std::invalid_argument& error) {
         throw EConvertError(summary.MeshFile, error.what());
     }
