@@ -356,19 +356,44 @@ struct TSilhouetteGrids {
 
 int Across(int axis, int which) { return (axis + 1 + which) % 3; }
 
-// Adds the runs of cells triangle t covers, projected along axis, to runs.
-void AddCoveredRuns(const TTriangleMesh& mesh, const TTriangle& t, int axis, const TSilhouetteGrids& grids,
-                    std::vector<int>& runs) {
-    const int u = Across(axis, 0), v = Across(axis, 1);
+// A triangle's corners in the grids' units along each coordinate, each
+// computed once when first wanted: most triangles are far smaller than a
+// cell and cover none, which their rows alone show.
+class TGridCorners {
+public:
+    TGridCorners(const TTriangleMesh& mesh, const TTriangle& t, const TSilhouetteGrids& grids)
+        : Mesh(mesh), Triangle(t), Grids(grids) {}
+
+    const std::array<double, 3>& Along(int coordinate) {
+        if (!Known[coordinate]) {
+            for (int k = 0; k < 3; ++k)
+                Values[coordinate][k] =
+                    (Mesh.Positions[Triangle[k]][coordinate] - Grids.Box[0][coordinate]) / Grids.Cell - 0.5;
+            Known[coordinate] = true;
+        }
+        return Values[coordinate];
+    }
+
+private:
+    const TTriangleMesh& Mesh;
+    const TTriangle& Triangle;
+    const TSilhouetteGrids& Grids;
+    std::array<std::array<double, 3>, 3> Values;
+    std::array<bool, 3> Known{};
+};
+
+// Adds the runs of cells the triangle covers, projected along axis, to runs.
+void AddCoveredRuns(TGridCorners& corners, int axis, const TSilhouetteGrids& grids, std::vector<int>& runs) {
     const int columns = grids.Columns[axis], rows = grids.Rows[axis];
-    std::array<std::array<double, 2>, 3> corner;
-    for (int k = 0; k < 3; ++k)
-        corner[k] = {(mesh.Positions[t[k]][u] - grids.Box[0][u]) / grids.Cell - 0.5,
-                     (mesh.Positions[t[k]][v] - grids.Box[0][v]) / grids.Cell - 0.5};
-    const double low = std::min({corner[0][1], corner[1][1], corner[2][1]});
-    const double high = std::max({corner[0][1], corner[1][1], corner[2][1]});
+    const std::array<double, 3>& down = corners.Along(Across(axis, 1));
+    const double low = std::min({down[0], down[1], down[2]});
+    const double high = std::max({down[0], down[1], down[2]});
     const int firstRow = std::max(0, static_cast<int>(std::ceil(low)));
     const int lastRow = std::min(rows - 1, static_cast<int>(std::floor(high)));
+    if (firstRow > lastRow) return;
+    const std::array<double, 3>& across = corners.Along(Across(axis, 0));
+    std::array<std::array<double, 2>, 3> corner;
+    for (int k = 0; k < 3; ++k) corner[k] = {across[k], down[k]};
     for (int row = firstRow; row <= lastRow; ++row) {
         // Where the row's centre line crosses the triangle's edges.
         double left = std::numeric_limits<double>::infinity(), right = -left;
@@ -453,10 +478,11 @@ std::vector<std::size_t> SilhouetteCells(const TTriangleMesh& mesh, const TBox& 
             const TTriangle& t = mesh.Triangles[i];
             const TPosition& a = mesh.Positions[t[0]];
             const TVector facing = Cross(Minus(mesh.Positions[t[1]], a), Minus(mesh.Positions[t[2]], a));
+            TGridCorners corners(mesh, t, grids);
             for (int axis = 0; axis < 3; ++axis) {
                 if (facing[axis] == 0) continue;
                 const std::size_t grid = gridOf[axis][facing[axis] > 0];
-                if (grid != kNone) AddCoveredRuns(mesh, t, axis, grids, own[grid]);
+                if (grid != kNone) AddCoveredRuns(corners, axis, grids, own[grid]);
             }
         }
     });
