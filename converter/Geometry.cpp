@@ -163,6 +163,7 @@ void DropUnusedVertices(TTriangleMesh& mesh) {
     constexpr std::uint32_t kUnused = std::numeric_limits<std::uint32_t>::max();
     std::vector<std::uint32_t> number(mesh.Positions.size(), kUnused);
     std::vector<std::uint32_t> firstUsed;
+    firstUsed.reserve(std::min(mesh.Positions.size(), 3 * mesh.Triangles.size()));
     for (TTriangle& t : mesh.Triangles)
         for (std::uint32_t& corner : t) {
             std::uint32_t& renumbered = number[corner];
