@@ -9,6 +9,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "Geometry.h"
 #include "Import.h"
 #include "Output.h"
 #include "OwnReaders.h"
@@ -71,7 +72,7 @@ void Convert_OwnWork(benchmark::State& state) {
         convert::TImport model = Imported();
         state.ResumeTiming();
         const convert::TSummary summary = convert::PrepareMesh(model, settings, nullptr, [](const std::string&) {});
-        convert::WriteFilesAtomically(out, {{"man", MeshText(model.Mesh.Positions, model.Mesh.Triangles)}});
+        convert::WriteFilesAtomically(out, {{"man", convert::MeshFileText(model.Mesh)}});
         triangles = summary.Triangles;
     }
     state.counters["triangles_written"] = static_cast<double>(triangles);
@@ -101,6 +102,45 @@ void Convert_Simplify(benchmark::State& state) {
     }
 }
 BENCHMARK(Convert_Simplify)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The turns on the torus in the viewer's axes, as the conversion takes
+// it: its bounding box, its volume and its silhouettes.
+void Convert_Turn(benchmark::State& state) {
+    convert::TTriangleMesh mesh = Imported().Mesh;
+    convert::RotateToViewer(mesh, convert::FormatConvention(ObjPath().string(), "").Frame);
+    for (auto _ : state) {
+        const convert::TBox box = convert::BoundingBox(mesh);
+        benchmark::DoNotOptimize(convert::TurnRightSideOut(mesh, box));
+        const bool turned = convert::FaceFlatModelToViewer(mesh, box) || convert::TurnBroadSideToViewer(mesh, box);
+        benchmark::DoNotOptimize(turned);
+    }
+}
+BENCHMARK(Convert_Turn)->Unit(benchmark::kMillisecond)->MinTime(1);
+
+// The unused vertices dropped where an eighth of the torus's triangles
+// are left, as simplifying it leaves them.
+void Convert_DropUnused(benchmark::State& state) {
+    convert::TTriangleMesh eighth;
+    eighth.Positions = Imported().Mesh.Positions;
+    for (std::size_t i = 0; i < Imported().Mesh.Triangles.size(); i += 8)
+        eighth.Triangles.push_back(Imported().Mesh.Triangles[i]);
+    for (auto _ : state) {
+        state.PauseTiming();
+        convert::TTriangleMesh mesh = eighth;
+        state.ResumeTiming();
+        convert::DropUnusedVertices(mesh);
+    }
+}
+BENCHMARK(Convert_DropUnused)->Unit(benchmark::kMillisecond)->MinTime(1);
+
+// The mesh file's text of the torus as simplified to fit.
+void Convert_MeshText(benchmark::State& state) {
+    convert::TTriangleMesh mesh = Imported().Mesh;
+    convert::SimplifyToFit(mesh, kMaxMeshVertices, "torus", nullptr);
+    for (auto _ : state) benchmark::DoNotOptimize(convert::MeshFileText(mesh));
+    state.counters["vertices"] = static_cast<double>(mesh.Positions.size());
+}
+BENCHMARK(Convert_MeshText)->Unit(benchmark::kMillisecond)->MinTime(1);
 
 // Our readers and assimp's on the same torus in the three formats, in this
 // process: the file already in memory for ours, read from the disk cache

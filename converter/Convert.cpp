@@ -8,6 +8,7 @@
 #include "Simplify.h"
 #include "Texture.h"
 #include "Weld.h"
+#include "Workers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -158,17 +159,19 @@ TSummary PrepareMesh(TImport& model, const TSettings& settings, const TProgress&
     const TModelFrame frame = ModelFrame(settings.Input, model.DeclaredFrame, settings.Up, settings.Front);
     if (!frame.Reason.empty()) notice(std::string(kProgram) + ": " + TakenAsLine(frame));
     RotateToViewer(mesh, frame.Frame);
+    // The turns below move no vertex until one turns the model, the last.
+    const TBox box = BoundingBox(mesh);
     if (settings.Flip) {
         ReverseWinding(mesh);
         summary.Flipped = true;
-    } else if (TurnRightSideOut(mesh)) {
+    } else if (TurnRightSideOut(mesh, box)) {
         summary.TurnedOut = true;
         notice(std::string(kProgram) + ": the model is closed but its faces point inward; turned it right side out");
     }
-    if (FaceFlatModelToViewer(mesh)) {
+    if (FaceFlatModelToViewer(mesh, box)) {
         summary.TurnedFlat = true;
         notice(std::string(kProgram) + ": the model is flat; turned its front toward the viewer");
-    } else if (!settings.Front && TurnBroadSideToViewer(mesh)) {
+    } else if (!settings.Front && TurnBroadSideToViewer(mesh, box)) {
         summary.TurnedBroadSide = true;
         notice(std::string(kProgram) + ": the model is nearly edge-on from its front; turned its broadest side "
                                        "toward the viewer");
@@ -179,6 +182,13 @@ TSummary PrepareMesh(TImport& model, const TSettings& settings, const TProgress&
     summary.Vertices = mesh.Positions.size();
     summary.Triangles = mesh.Triangles.size();
     return summary;
+}
+
+std::string MeshFileText(const TTriangleMesh& mesh) {
+    const auto sideBySide = [](std::size_t count, const std::function<void(std::size_t)>& work) {
+        ForEachIndex(count, AvailableProcessors(), work);
+    };
+    return MeshText(mesh.Positions, mesh.Triangles, sideBySide);
 }
 
 TSummary Convert(const TSettings& settings, const TProgress& progress,
@@ -199,7 +209,7 @@ TSummary Convert(const TSettings& settings, const TProgress& progress,
         if (texture.Image.empty() && Missing(folder / texture.Name))
             files.push_back({texture.Name, std::string(texture.Bundled())});
     try {
-        files.push_back({"man", MeshText(model.Mesh.Positions, model.Mesh.Triangles)});
+        files.push_back({"man", MeshFileText(model.Mesh)});
     } catch (const std::invalid_argument& error) {
         throw EConvertError(summary.MeshFile, error.what());
     }

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <meshoptimizer.h>
 
 #include "Geometry.h"
 #include "Workers.h"
@@ -13,11 +12,6 @@
 namespace convert {
 
 namespace {
-
-static_assert(sizeof(TTriangle) == 3 * sizeof(unsigned int), "meshoptimizer reads triangles as flat indices");
-static_assert(sizeof(TPosition) == 3 * sizeof(float));
-
-unsigned int* Indices(TTriangleMesh& mesh) { return reinterpret_cast<unsigned int*>(mesh.Triangles.data()); }
 
 // a x b for two axis directions that differ in index.
 TAxis Cross(TAxis a, TAxis b) {
@@ -114,21 +108,6 @@ std::string FileHead(const std::string& path) {
     return std::string(head, static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
 }
 
-using TBox = std::array<std::array<double, 3>, 2>;  // lowest, highest
-
-TBox BoundingBox(const TTriangleMesh& mesh) {
-    TBox box{{{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-               std::numeric_limits<double>::infinity()},
-              {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-               -std::numeric_limits<double>::infinity()}}};
-    for (const TPosition& p : mesh.Positions)
-        for (int i = 0; i < 3; ++i) {
-            box[0][i] = std::min<double>(box[0][i], p[i]);
-            box[1][i] = std::max<double>(box[1][i], p[i]);
-        }
-    return box;
-}
-
 using TVector = std::array<double, 3>;
 
 TVector Minus(const TPosition& p, const TVector& origin) {
@@ -145,18 +124,6 @@ TVector Cross(const TVector& u, const TVector& v) {
 
 TVector Centre(const TBox& box) {
     return {(box[0][0] + box[1][0]) / 2, (box[0][1] + box[1][1]) / 2, (box[0][2] + box[1][2]) / 2};
-}
-
-// Six times the volume the triangles enclose, taken about the centre so
-// that far-off models keep their precision: positive where faces point out.
-double SignedVolume6(const TTriangleMesh& mesh, const TVector& centre) {
-    double volume = 0;
-    for (const TTriangle& t : mesh.Triangles) {
-        const TVector a = Minus(mesh.Positions[t[0]], centre);
-        const TVector bc = Cross(Minus(mesh.Positions[t[1]], centre), Minus(mesh.Positions[t[2]], centre));
-        volume += a[0] * bc[0] + a[1] * bc[1] + a[2] * bc[2];
-    }
-    return volume;
 }
 
 // The side a flat model shows, along its thin axis, which it spans from
@@ -185,13 +152,73 @@ int FlatModelFront(const TTriangleMesh& mesh, int thin, double low, double high)
     return 1;
 }
 
+// Vertices per share of the bounding box on a thread of its own.
+constexpr std::size_t kBoxShareVertices = 1 << 16;
+
 }  // namespace
 
 void DropUnusedVertices(TTriangleMesh& mesh) {
-    const std::size_t used =
-        meshopt_optimizeVertexFetch(mesh.Positions.data(), Indices(mesh), mesh.Triangles.size() * 3,
-                                    mesh.Positions.data(), mesh.Positions.size(), sizeof(TPosition));
-    mesh.Positions.resize(used);
+    // Renumbered in the order of first use, as the drawing fetches them;
+    // only the vertices kept are copied.
+    constexpr std::uint32_t kUnused = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> number(mesh.Positions.size(), kUnused);
+    std::vector<std::uint32_t> firstUsed;
+    firstUsed.reserve(std::min(mesh.Positions.size(), 3 * mesh.Triangles.size()));
+    for (TTriangle& t : mesh.Triangles)
+        for (std::uint32_t& corner : t) {
+            std::uint32_t& renumbered = number[corner];
+            if (renumbered == kUnused) {
+                renumbered = static_cast<std::uint32_t>(firstUsed.size());
+                firstUsed.push_back(corner);
+            }
+            corner = renumbered;
+        }
+    TPositions kept(firstUsed.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) kept[i] = mesh.Positions[firstUsed[i]];
+    mesh.Positions = std::move(kept);
+}
+
+TBox BoundingBox(const TTriangleMesh& mesh) {
+    // Single precision converts exactly, so the shares' boxes are kept in it.
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const std::size_t count = mesh.Positions.size();
+    std::vector<std::array<TPosition, 2>> shares((count + kBoxShareVertices - 1) / kBoxShareVertices);
+    ForEachIndex(shares.size(), AvailableProcessors(), [&](std::size_t share) {
+        TPosition low{kInfinity, kInfinity, kInfinity}, high{-kInfinity, -kInfinity, -kInfinity};
+        const std::size_t last = std::min(count, (share + 1) * kBoxShareVertices);
+        for (std::size_t vertex = share * kBoxShareVertices; vertex < last; ++vertex)
+            for (int i = 0; i < 3; ++i) {
+                low[i] = std::min(low[i], mesh.Positions[vertex][i]);
+                high[i] = std::max(high[i], mesh.Positions[vertex][i]);
+            }
+        shares[share] = {low, high};
+    });
+    TBox box{{{kInfinity, kInfinity, kInfinity}, {-kInfinity, -kInfinity, -kInfinity}}};
+    for (const auto& [low, high] : shares)
+        for (int i = 0; i < 3; ++i) {
+            box[0][i] = std::min<double>(box[0][i], low[i]);
+            box[1][i] = std::max<double>(box[1][i], high[i]);
+        }
+    return box;
+}
+
+double SignedVolume6(const TTriangleMesh& mesh, const TVector& centre) {
+    const std::size_t count = mesh.Triangles.size();
+    std::vector<double> shares((count + kVolumeShareTriangles - 1) / kVolumeShareTriangles);
+    ForEachIndex(shares.size(), AvailableProcessors(), [&](std::size_t share) {
+        double volume = 0;
+        const std::size_t last = std::min(count, (share + 1) * kVolumeShareTriangles);
+        for (std::size_t i = share * kVolumeShareTriangles; i < last; ++i) {
+            const TTriangle& t = mesh.Triangles[i];
+            const TVector a = Minus(mesh.Positions[t[0]], centre);
+            const TVector bc = Cross(Minus(mesh.Positions[t[1]], centre), Minus(mesh.Positions[t[2]], centre));
+            volume += a[0] * bc[0] + a[1] * bc[1] + a[2] * bc[2];
+        }
+        shares[share] = volume;
+    });
+    double volume = 0;
+    for (const double share : shares) volume += share;
+    return volume;
 }
 
 std::optional<TAxis> ParseAxis(std::string_view text) {
@@ -292,17 +319,15 @@ bool IsClosed(const TTriangleMesh& mesh) {
     });
 }
 
-bool TurnRightSideOut(TTriangleMesh& mesh) {
-    const TVector centre = Centre(BoundingBox(mesh));
+bool TurnRightSideOut(TTriangleMesh& mesh, const TBox& box) {
     // The volume first: it is cheap, and most models have it positive.
-    if (SignedVolume6(mesh, centre) >= 0 || !IsClosed(mesh)) return false;
+    if (SignedVolume6(mesh, Centre(box)) >= 0 || !IsClosed(mesh)) return false;
     ReverseWinding(mesh);
     return true;
 }
 
-bool FaceFlatModelToViewer(TTriangleMesh& mesh) {
+bool FaceFlatModelToViewer(TTriangleMesh& mesh, const TBox& box) {
     if (mesh.Positions.empty()) return false;
-    const TBox box = BoundingBox(mesh);
     std::array<double, 3> extent{};
     for (int i = 0; i < 3; ++i) extent[i] = box[1][i] - box[0][i];
     const int thin = static_cast<int>(std::min_element(extent.begin(), extent.end()) - extent.begin());
@@ -320,97 +345,161 @@ bool FaceFlatModelToViewer(TTriangleMesh& mesh) {
 
 namespace {
 
-// The silhouette's grid: cell (i, j) is covered when a triangle holds its
-// centre; each row keeps +1 where a covered run starts and -1 past its end.
-struct TSilhouetteGrid {
+// The silhouettes' grids: seen along an axis, cell (i, j) of the plane
+// across it is covered when a triangle holds its centre; each row keeps +1
+// where a covered run starts and -1 past its end. The cells are squares of
+// one size for every axis.
+struct TSilhouetteGrids {
     TBox Box;
-    int U, V;
     double Cell;
-    int Columns, Rows;
+    std::array<int, 3> Columns, Rows;  // of the plane across each axis
 };
 
-// Adds the runs of cells covered by the triangles first ... last - 1 that
-// face direction.
-void AddCoveredRuns(const TTriangleMesh& mesh, TAxis direction, const TSilhouetteGrid& grid, std::size_t first,
-                    std::size_t last, std::vector<int>& runs) {
-    const int u = grid.U, v = grid.V;
-    for (std::size_t i = first; i < last; ++i) {
-        const TTriangle& t = mesh.Triangles[i];
-        const TPosition& a = mesh.Positions[t[0]];
-        if (Cross(Minus(mesh.Positions[t[1]], a), Minus(mesh.Positions[t[2]], a))[direction.Index] * direction.Sign <= 0)
-            continue;
-        std::array<std::array<double, 2>, 3> corner;
-        for (int k = 0; k < 3; ++k)
-            corner[k] = {(mesh.Positions[t[k]][u] - grid.Box[0][u]) / grid.Cell - 0.5,
-                         (mesh.Positions[t[k]][v] - grid.Box[0][v]) / grid.Cell - 0.5};
-        const double low = std::min({corner[0][1], corner[1][1], corner[2][1]});
-        const double high = std::max({corner[0][1], corner[1][1], corner[2][1]});
-        const int firstRow = std::max(0, static_cast<int>(std::ceil(low)));
-        const int lastRow = std::min(grid.Rows - 1, static_cast<int>(std::floor(high)));
-        for (int row = firstRow; row <= lastRow; ++row) {
-            // Where the row's centre line crosses the triangle's edges.
-            double left = std::numeric_limits<double>::infinity(), right = -left;
-            for (int k = 0; k < 3; ++k) {
-                const auto& p = corner[k];
-                const auto& q = corner[(k + 1) % 3];
-                if ((p[1] < row && q[1] < row) || (p[1] > row && q[1] > row)) continue;
-                if (p[1] == q[1]) {
-                    left = std::min({left, p[0], q[0]});
-                    right = std::max({right, p[0], q[0]});
-                    continue;
-                }
-                const double x = p[0] + (row - p[1]) / (q[1] - p[1]) * (q[0] - p[0]);
-                left = std::min(left, x);
-                right = std::max(right, x);
-            }
-            const int from = std::max(0, static_cast<int>(std::ceil(left)));
-            const int to = std::min(grid.Columns - 1, static_cast<int>(std::floor(right)));
-            if (from > to) continue;
-            int* line = &runs[static_cast<std::size_t>(row) * (grid.Columns + 1)];
-            ++line[from];
-            --line[to + 1];
+int Across(int axis, int which) { return (axis + 1 + which) % 3; }
+
+// A triangle's corners in the grids' units along each coordinate, each
+// computed once when first wanted: most triangles are far smaller than a
+// cell and cover none, which their rows alone show.
+class TGridCorners {
+public:
+    TGridCorners(const TTriangleMesh& mesh, const TTriangle& t, const TSilhouetteGrids& grids)
+        : Mesh(mesh), Triangle(t), Grids(grids) {}
+
+    const std::array<double, 3>& Along(int coordinate) {
+        if (!Known[coordinate]) {
+            for (int k = 0; k < 3; ++k)
+                Values[coordinate][k] =
+                    (Mesh.Positions[Triangle[k]][coordinate] - Grids.Box[0][coordinate]) / Grids.Cell - 0.5;
+            Known[coordinate] = true;
         }
+        return Values[coordinate];
+    }
+
+private:
+    const TTriangleMesh& Mesh;
+    const TTriangle& Triangle;
+    const TSilhouetteGrids& Grids;
+    std::array<std::array<double, 3>, 3> Values;
+    std::array<bool, 3> Known{};
+};
+
+// Adds the runs of cells the triangle covers, projected along axis, to runs.
+void AddCoveredRuns(TGridCorners& corners, int axis, const TSilhouetteGrids& grids, std::vector<int>& runs) {
+    const int columns = grids.Columns[axis], rows = grids.Rows[axis];
+    const std::array<double, 3>& down = corners.Along(Across(axis, 1));
+    const double low = std::min({down[0], down[1], down[2]});
+    const double high = std::max({down[0], down[1], down[2]});
+    const int firstRow = std::max(0, static_cast<int>(std::ceil(low)));
+    const int lastRow = std::min(rows - 1, static_cast<int>(std::floor(high)));
+    if (firstRow > lastRow) return;
+    const std::array<double, 3>& across = corners.Along(Across(axis, 0));
+    std::array<std::array<double, 2>, 3> corner;
+    for (int k = 0; k < 3; ++k) corner[k] = {across[k], down[k]};
+    for (int row = firstRow; row <= lastRow; ++row) {
+        // Where the row's centre line crosses the triangle's edges.
+        double left = std::numeric_limits<double>::infinity(), right = -left;
+        for (int k = 0; k < 3; ++k) {
+            const auto& p = corner[k];
+            const auto& q = corner[(k + 1) % 3];
+            if ((p[1] < row && q[1] < row) || (p[1] > row && q[1] > row)) continue;
+            if (p[1] == q[1]) {
+                left = std::min({left, p[0], q[0]});
+                right = std::max({right, p[0], q[0]});
+                continue;
+            }
+            const double x = p[0] + (row - p[1]) / (q[1] - p[1]) * (q[0] - p[0]);
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+        const int from = std::max(0, static_cast<int>(std::ceil(left)));
+        const int to = std::min(columns - 1, static_cast<int>(std::floor(right)));
+        if (from > to) continue;
+        int* line = &runs[static_cast<std::size_t>(row) * (columns + 1)];
+        ++line[from];
+        --line[to + 1];
     }
 }
 
-// Triangles per share of the silhouette's work on a thread of its own.
-constexpr std::size_t kSilhouetteTriangles = 1 << 16;
-
-}  // namespace
-
-std::size_t SilhouetteCells(const TTriangleMesh& mesh, TAxis direction) {
-    if (mesh.Positions.empty()) return 0;
-    TSilhouetteGrid grid{BoundingBox(mesh), (direction.Index + 1) % 3, (direction.Index + 2) % 3, 0, 0, 0};
-    double largest = 0;
-    for (int i = 0; i < 3; ++i) largest = std::max(largest, grid.Box[1][i] - grid.Box[0][i]);
-    if (!(largest > 0)) return 0;
-    grid.Cell = largest / kSilhouetteCells;
-    grid.Columns = static_cast<int>((grid.Box[1][grid.U] - grid.Box[0][grid.U]) / grid.Cell) + 1;
-    grid.Rows = static_cast<int>((grid.Box[1][grid.V] - grid.Box[0][grid.V]) / grid.Cell) + 1;
-    // Consecutive runs of triangles side by side, each into runs of its
-    // own; the sums of integers come out the same for any number of them.
-    const std::size_t count = mesh.Triangles.size();
-    const std::size_t shares = std::clamp<std::size_t>(AvailableProcessors(), 1, count / kSilhouetteTriangles + 1);
-    const std::size_t cellRuns = static_cast<std::size_t>(grid.Rows) * (grid.Columns + 1);
-    std::vector<std::vector<int>> runs(shares, std::vector<int>(cellRuns, 0));
-    ForEachIndex(shares, shares, [&](std::size_t share) {
-        AddCoveredRuns(mesh, direction, grid, count * share / shares, count * (share + 1) / shares, runs[share]);
-    });
+// The cells covered where runs, one grid's for each share, are added up.
+std::size_t CoveredCells(const std::vector<const std::vector<int>*>& runs, int columns, int rows) {
     std::size_t covered = 0;
-    for (int row = 0; row < grid.Rows; ++row) {
+    for (int row = 0; row < rows; ++row) {
         int depth = 0;
-        for (int column = 0; column < grid.Columns; ++column) {
-            for (const std::vector<int>& share : runs)
-                depth += share[static_cast<std::size_t>(row) * (grid.Columns + 1) + column];
+        for (int column = 0; column < columns; ++column) {
+            for (const std::vector<int>* share : runs)
+                depth += (*share)[static_cast<std::size_t>(row) * (columns + 1) + column];
             if (depth > 0) ++covered;
         }
     }
     return covered;
 }
 
-bool TurnBroadSideToViewer(TTriangleMesh& mesh) {
+// Triangles per share of the silhouettes' work on a thread of its own.
+constexpr std::size_t kSilhouetteTriangles = 1 << 16;
+
+}  // namespace
+
+std::vector<std::size_t> SilhouetteCells(const TTriangleMesh& mesh, const TBox& box,
+                                         std::span<const TAxis> directions) {
+    std::vector<std::size_t> cells(directions.size(), 0);
+    if (mesh.Positions.empty()) return cells;
+    TSilhouetteGrids grids{box, 0, {}, {}};
+    double largest = 0;
+    for (int i = 0; i < 3; ++i) largest = std::max(largest, box[1][i] - box[0][i]);
+    if (!(largest > 0)) return cells;
+    grids.Cell = largest / kSilhouetteCells;
+    for (int axis = 0; axis < 3; ++axis) {
+        grids.Columns[axis] = static_cast<int>((box[1][Across(axis, 0)] - box[0][Across(axis, 0)]) / grids.Cell) + 1;
+        grids.Rows[axis] = static_cast<int>((box[1][Across(axis, 1)] - box[0][Across(axis, 1)]) / grids.Cell) + 1;
+    }
+    // One grid for each direction asked, by axis and facing -, +.
+    constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    std::array<std::array<std::size_t, 2>, 3> gridOf;
+    for (auto& axis : gridOf) axis = {kNone, kNone};
+    std::vector<int> gridAxis;
+    for (const TAxis direction : directions) {
+        std::size_t& grid = gridOf[direction.Index][direction.Sign > 0];
+        if (grid == kNone) {
+            grid = gridAxis.size();
+            gridAxis.push_back(direction.Index);
+        }
+    }
+    const auto gridRuns = [&](std::size_t grid) {
+        return static_cast<std::size_t>(grids.Rows[gridAxis[grid]]) * (grids.Columns[gridAxis[grid]] + 1);
+    };
+    // Consecutive runs of triangles side by side, each into grids of its
+    // own; the sums of integers come out the same for any number of them.
+    const std::size_t count = mesh.Triangles.size();
+    const std::size_t shares = std::clamp<std::size_t>(AvailableProcessors(), 1, count / kSilhouetteTriangles + 1);
+    std::vector<std::vector<std::vector<int>>> runs(shares);
+    ForEachIndex(shares, shares, [&](std::size_t share) {
+        std::vector<std::vector<int>>& own = runs[share];
+        for (std::size_t grid = 0; grid < gridAxis.size(); ++grid) own.emplace_back(gridRuns(grid), 0);
+        for (std::size_t i = count * share / shares; i < count * (share + 1) / shares; ++i) {
+            const TTriangle& t = mesh.Triangles[i];
+            const TPosition& a = mesh.Positions[t[0]];
+            const TVector facing = Cross(Minus(mesh.Positions[t[1]], a), Minus(mesh.Positions[t[2]], a));
+            TGridCorners corners(mesh, t, grids);
+            for (int axis = 0; axis < 3; ++axis) {
+                if (facing[axis] == 0) continue;
+                const std::size_t grid = gridOf[axis][facing[axis] > 0];
+                if (grid != kNone) AddCoveredRuns(corners, axis, grids, own[grid]);
+            }
+        }
+    });
+    std::vector<std::size_t> covered(gridAxis.size());
+    ForEachIndex(gridAxis.size(), AvailableProcessors(), [&](std::size_t grid) {
+        std::vector<const std::vector<int>*> shareRuns;
+        for (const auto& own : runs) shareRuns.push_back(&own[grid]);
+        covered[grid] = CoveredCells(shareRuns, grids.Columns[gridAxis[grid]], grids.Rows[gridAxis[grid]]);
+    });
+    for (std::size_t i = 0; i < directions.size(); ++i)
+        cells[i] = covered[gridOf[directions[i].Index][directions[i].Sign > 0]];
+    return cells;
+}
+
+bool TurnBroadSideToViewer(TTriangleMesh& mesh, const TBox& box) {
     if (mesh.Positions.empty()) return false;
-    const TBox box = BoundingBox(mesh);
     const double width = box[1][0] - box[0][0], depth = box[1][1] - box[0][1], height = box[1][2] - box[0][2];
     // Each side the up axis allows, with the turn that brings it to +X.
     struct TSide {
@@ -421,13 +510,16 @@ bool TurnBroadSideToViewer(TTriangleMesh& mesh) {
     // A low model, such as a terrain, may show its top or its bottom too.
     if (4 * height <= std::min(width, depth))
         sides.insert(sides.end(), {{{2, 1}, {{0, -1}, {2, 1}}}, {{2, -1}, {{0, 1}, {2, -1}}}});
-    const std::size_t front = SilhouetteCells(mesh, {0, 1});
+    std::vector<TAxis> directions{{0, 1}};
+    for (const TSide& side : sides) directions.push_back(side.Direction);
+    const std::vector<std::size_t> cells = SilhouetteCells(mesh, box, directions);
+    const std::size_t front = cells[0];
     std::size_t broadest = front;
     const TSide* turn = nullptr;
-    for (const TSide& side : sides)
-        if (const std::size_t cells = SilhouetteCells(mesh, side.Direction); cells > broadest) {
-            broadest = cells;
-            turn = &side;
+    for (std::size_t i = 0; i < sides.size(); ++i)
+        if (cells[i + 1] > broadest) {
+            broadest = cells[i + 1];
+            turn = &sides[i];
         }
     if (!turn || !(static_cast<double>(front) < kEdgeOnShare * static_cast<double>(broadest))) return false;
     RotateToViewer(mesh, turn->Frame);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -117,6 +118,13 @@ std::size_t DropDegenerateFaces(TTriangleMesh& mesh);
 // True when every coordinate is a finite number.
 bool AllFinite(const TTriangleMesh& mesh);
 
+// The lowest and the highest coordinates along each axis; for no vertices,
+// infinite the wrong way round.
+using TBox = std::array<std::array<double, 3>, 2>;
+
+// The bounding box of the mesh's vertices.
+TBox BoundingBox(const TTriangleMesh& mesh);
+
 // Turns the model so that its up axis becomes +Z and its front +X: the
 // viewer's camera looks along -X with +Z up.
 void RotateToViewer(TTriangleMesh& mesh, TFrame frame);
@@ -128,9 +136,18 @@ void ReverseWinding(TTriangleMesh& mesh);
 // and agree on their outside.
 bool IsClosed(const TTriangleMesh& mesh);
 
+// Triangles per share of the signed volume. The shares are summed side by
+// side and their sums added in order, so the total, and every decision
+// taken on it, is the same for any number of threads.
+inline constexpr std::size_t kVolumeShareTriangles = 1 << 16;
+
+// Six times the volume the triangles enclose, taken about centre so that
+// far-off models keep their precision: positive where faces point out.
+double SignedVolume6(const TTriangleMesh& mesh, const std::array<double, 3>& centre);
+
 // A closed mesh of negative volume has its faces inward: reverses them.
-// True when it did.
-bool TurnRightSideOut(TTriangleMesh& mesh);
+// True when it did. Box is the mesh's BoundingBox, as for the turns below.
+bool TurnRightSideOut(TTriangleMesh& mesh, const TBox& box);
 
 // A model whose thinnest extent is below this share of its largest is flat.
 inline constexpr double kFlatRatio = 0.02;
@@ -141,12 +158,14 @@ inline constexpr double kFlatRatio = 0.02;
 // one, whose faces show both sides alike, the side that carries its relief;
 // with no clear evidence, the side the viewer sees already (toward +X,
 // its top, its right). True when it turned it.
-bool FaceFlatModelToViewer(TTriangleMesh& mesh);
+bool FaceFlatModelToViewer(TTriangleMesh& mesh, const TBox& box);
 
-// The area of what the viewer draws of the mesh seen from direction (the
-// triangles facing that way, projected along it), measured on a coarse
-// grid whose cells are the same for every direction; in cells.
-std::size_t SilhouetteCells(const TTriangleMesh& mesh, TAxis direction);
+// The area of what the viewer draws of the mesh seen from each direction
+// (the triangles facing that way, projected along it), measured on a
+// coarse grid whose cells are the same for every direction; in cells, one
+// count for each direction, from one pass over the triangles.
+std::vector<std::size_t> SilhouetteCells(const TTriangleMesh& mesh, const TBox& box,
+                                         std::span<const TAxis> directions);
 
 // The silhouette grid's cells along the model's largest extent.
 inline constexpr int kSilhouetteCells = 128;
@@ -161,7 +180,7 @@ inline constexpr double kEdgeOnShare = 1.0 / 3;
 // at most a quarter of its other extents (a higher one, such as a ground
 // with things standing on it, shows them from the front). True when it
 // turned it.
-bool TurnBroadSideToViewer(TTriangleMesh& mesh);
+bool TurnBroadSideToViewer(TTriangleMesh& mesh, const TBox& box);
 
 // Centres the bounding box on the origin and scales the model so that its
 // farthest vertex lies radius units from it.

@@ -13,4 +13,8 @@ namespace convert {
 TSummary PrepareMesh(TImport& model, const TSettings& settings, const TProgress& progress,
                      const std::function<void(const std::string&)>& notice);
 
+// The mesh file's text, as MeshText gives it, formatted on every
+// processor. Throws std::invalid_argument as MeshText does.
+std::string MeshFileText(const TTriangleMesh& mesh);
+
 }  // namespace convert

@@ -1,9 +1,11 @@
 #include "mesh/MeshWriter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -51,19 +53,58 @@ char* PutLine(char* out, char* end, const std::array<Number, 3>& record) {
     return PutLine(out, end, record[2]);
 }
 
-}  // namespace
+// Records of a piece of the text formatted on its own: a few dozen
+// pieces for the largest meshes, one for small ones.
+constexpr std::size_t kVerticesPerPiece = 4096;
+constexpr std::size_t kFacesPerPiece = 8192;
 
-std::string MeshText(std::span<const std::array<float, 3>> positions, std::span<const TMeshCorners> faces) {
-    CheckMesh(positions, faces);
+// The lines of records, each given room characters at most.
+template <class Record>
+std::string Lines(std::span<const Record> records, std::size_t room) {
     std::string text;
-    text.resize(2 * (kNumberRoom + 1) + positions.size() * 3 * (kNumberRoom + 1) +
-                faces.size() * 3 * (CornerDigits(positions.size()) + 1));
+    text.resize(records.size() * room);
     char* out = text.data();
     char* const end = out + text.size();
-    out = PutLine(out, end, positions.size());
-    for (const auto& position : positions) out = PutLine(out, end, position);
-    out = PutLine(out, end, faces.size());
-    for (const TMeshCorners& face : faces) out = PutLine(out, end, face);
+    for (const Record& record : records) out = PutLine(out, end, record);
     text.resize(static_cast<std::size_t>(out - text.data()));
+    return text;
+}
+
+std::size_t Pieces(std::size_t records, std::size_t perPiece) { return (records + perPiece - 1) / perPiece; }
+
+template <class Record>
+std::span<const Record> Piece(std::span<const Record> records, std::size_t perPiece, std::size_t piece) {
+    const std::size_t first = piece * perPiece;
+    return records.subspan(first, std::min(perPiece, records.size() - first));
+}
+
+}  // namespace
+
+std::string MeshText(std::span<const std::array<float, 3>> positions, std::span<const TMeshCorners> faces,
+                     const TForEachIndex& forEachIndex) {
+    CheckMesh(positions, faces);
+    // The vertex count, the vertices' pieces, the face count, the faces'.
+    const std::size_t counts[] = {positions.size(), faces.size()};
+    const std::size_t faceCount = 1 + Pieces(positions.size(), kVerticesPerPiece);
+    const std::size_t cornerRoom = CornerDigits(positions.size()) + 1;
+    std::vector<std::string> pieces(faceCount + 1 + Pieces(faces.size(), kFacesPerPiece));
+    const auto format = [&](std::size_t piece) {
+        if (piece == 0 || piece == faceCount)
+            pieces[piece] = Lines(std::span<const std::size_t>(&counts[piece == 0 ? 0 : 1], 1), kNumberRoom + 1);
+        else if (piece < faceCount)
+            pieces[piece] = Lines(Piece(positions, kVerticesPerPiece, piece - 1), 3 * (kNumberRoom + 1));
+        else
+            pieces[piece] = Lines(Piece(faces, kFacesPerPiece, piece - faceCount - 1), 3 * cornerRoom);
+    };
+    const TForEachIndex inTurn = [](std::size_t count, const std::function<void(std::size_t)>& work) {
+        for (std::size_t i = 0; i < count; ++i) work(i);
+    };
+    const TForEachIndex& run = forEachIndex ? forEachIndex : inTurn;
+    run(pieces.size(), format);
+    std::vector<std::size_t> offsets(pieces.size() + 1, 0);
+    for (std::size_t piece = 0; piece < pieces.size(); ++piece)
+        offsets[piece + 1] = offsets[piece] + pieces[piece].size();
+    std::string text(offsets.back(), '\0');
+    run(pieces.size(), [&](std::size_t piece) { pieces[piece].copy(&text[offsets[piece]], pieces[piece].size()); });
     return text;
 }

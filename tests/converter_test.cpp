@@ -9,6 +9,7 @@
 #include <fstream>
 #include <limits>
 #include <gtest/gtest.h>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <random>
@@ -573,10 +574,10 @@ INSTANTIATE_TEST_SUITE_P(Convert, RealModel,
 TEST(RightSideOut, TurnsAClosedMeshFacingInward) {
     TTriangleMesh mesh = SplitCube();
     WeldByPosition(mesh);
-    EXPECT_FALSE(TurnRightSideOut(mesh));
+    EXPECT_FALSE(TurnRightSideOut(mesh, BoundingBox(mesh)));
     ReverseWinding(mesh);
     ASSERT_LT(SignedVolume(mesh), 0);
-    EXPECT_TRUE(TurnRightSideOut(mesh));
+    EXPECT_TRUE(TurnRightSideOut(mesh, BoundingBox(mesh)));
     EXPECT_NEAR(SignedVolume(mesh), 8.0, 1e-9);
 }
 
@@ -587,10 +588,54 @@ TEST(RightSideOut, LeavesOpenOrUnweldedMeshesAlone) {
     open.Triangles.pop_back();
     ReverseWinding(open);
     EXPECT_FALSE(IsClosed(open));
-    EXPECT_FALSE(TurnRightSideOut(open));
+    EXPECT_FALSE(TurnRightSideOut(open, BoundingBox(open)));
     TTriangleMesh unwelded = SplitCube();
     ReverseWinding(unwelded);
-    EXPECT_FALSE(TurnRightSideOut(unwelded));
+    EXPECT_FALSE(TurnRightSideOut(unwelded, BoundingBox(unwelded)));
+}
+
+TEST(RightSideOut, SumsTheVolumeOfEveryTriangleAcrossTheShares) {
+    // Triangles of volume 1, 2, 3 and 6 about the origin, exact in any
+    // order: a triangle missed or counted twice at a share's edge shows.
+    TTriangleMesh mesh;
+    mesh.Positions = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {2, 0, 0}, {0, 3, 0}};
+    const TTriangle kinds[] = {{0, 1, 2}, {3, 1, 2}, {0, 4, 2}, {3, 4, 2}};
+    const double volumes[] = {1, 2, 3, 6};
+    for (const std::size_t count : {std::size_t{0}, std::size_t{1}, kVolumeShareTriangles - 1, kVolumeShareTriangles,
+                                    kVolumeShareTriangles + 1, 2 * kVolumeShareTriangles + 1}) {
+        mesh.Triangles.resize(count);
+        double expected = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            mesh.Triangles[i] = kinds[i % 4];
+            expected += volumes[i % 4];
+        }
+        EXPECT_EQ(SignedVolume6(mesh, {0, 0, 0}), expected) << count << " triangles";
+    }
+}
+
+TEST(BoundingBox, HoldsTheLastVertexAndNoneForNoVertices) {
+    TTriangleMesh mesh;
+    const double infinity = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(BoundingBox(mesh), (TBox{{{infinity, infinity, infinity}, {-infinity, -infinity, -infinity}}}));
+    // Past the first of the shares it is found in side by side.
+    for (const std::size_t count : {1, 2, 65536, 65537, 3 * 65536 + 7}) {
+        mesh.Positions.assign(count, {0, 0, 0});
+        mesh.Positions.back() = {-1, 2, -3};
+        const TBox expected = count == 1 ? TBox{{{-1, 2, -3}, {-1, 2, -3}}} : TBox{{{-1, 0, -3}, {0, 2, 0}}};
+        EXPECT_EQ(BoundingBox(mesh), expected) << count << " vertices";
+    }
+}
+
+TEST(DropUnused, RenumbersInTheOrderOfFirstUse) {
+    TTriangleMesh mesh;
+    mesh.Positions = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}};
+    mesh.Triangles = {{3, 1, 4}, {1, 3, 0}};
+    DropUnusedVertices(mesh);
+    EXPECT_EQ(mesh.Positions, (TPositions{{3, 0, 0}, {1, 0, 0}, {4, 0, 0}, {0, 0, 0}}));
+    EXPECT_EQ(mesh.Triangles, (TTriangles{{0, 1, 2}, {1, 0, 3}}));
+    mesh.Triangles.clear();
+    DropUnusedVertices(mesh);
+    EXPECT_TRUE(mesh.Positions.empty());
 }
 
 struct FlatCase {
@@ -617,7 +662,7 @@ TEST_P(FlatModel, EndsFacingTheViewer) {
     }
     mesh.Triangles = {{0, 1, 2}, {0, 2, 3}};
     if (Facing(mesh, mesh.Triangles[0])[thin] * c.normal[thin] < 0) ReverseWinding(mesh);
-    EXPECT_EQ(FaceFlatModelToViewer(mesh), c.turned);
+    EXPECT_EQ(FaceFlatModelToViewer(mesh, BoundingBox(mesh)), c.turned);
     for (const TTriangle& t : mesh.Triangles) EXPECT_GT(Facing(mesh, t)[0], 0);
 }
 
@@ -661,7 +706,7 @@ TEST_P(ClosedFlatModel, ShowsTheSideThatCarriesTheRelief) {
     TTriangleMesh mesh;
     AddBox(mesh, plateLow, plateHigh);
     AddBox(mesh, blockLow, blockHigh);
-    FaceFlatModelToViewer(mesh);
+    FaceFlatModelToViewer(mesh, BoundingBox(mesh));
     // The block's top is what comes nearest the viewer.
     float blockNearest = -1e9f, plateNearest = -1e9f;
     for (std::size_t i = 0; i < mesh.Positions.size(); ++i)
@@ -679,17 +724,17 @@ TEST(ClosedFlatModel, WithoutReliefKeepsTheSideItShows) {
     // Upright and facing the viewer it stays; lying, it shows its top.
     TTriangleMesh upright;
     AddBox(upright, {-0.05f, -5, -3}, {0.05f, 5, 3});
-    EXPECT_FALSE(FaceFlatModelToViewer(upright));
+    EXPECT_FALSE(FaceFlatModelToViewer(upright, BoundingBox(upright)));
     TTriangleMesh lying;
     AddBox(lying, {-5, -3, 0}, {5, 3, 0.1f});
-    EXPECT_TRUE(FaceFlatModelToViewer(lying));
+    EXPECT_TRUE(FaceFlatModelToViewer(lying, BoundingBox(lying)));
     EXPECT_GT(Facing(lying, lying.Triangles[0])[0], 0);  // the box's first face is its top
 }
 
 TEST(FlatModel, LeavesSolidsAndUprightReliefsAsTheyAre) {
     TTriangleMesh cube = SplitCube();
     const TTriangleMesh before = cube;
-    EXPECT_FALSE(FaceFlatModelToViewer(cube));
+    EXPECT_FALSE(FaceFlatModelToViewer(cube, BoundingBox(cube)));
     EXPECT_EQ(cube.Positions, before.Positions);
 }
 
@@ -699,11 +744,12 @@ TEST(Silhouette, CountsTheCellsWhatFacesTheViewerCovers) {
     square.Positions = {{0, 0, 0}, {0, 2, 0}, {0, 2, 2}, {0, 0, 2}};
     square.Triangles = {{0, 1, 2}, {0, 2, 3}};
     const std::size_t side = kSilhouetteCells;
-    EXPECT_EQ(SilhouetteCells(square, {0, 1}), side * side);
-    EXPECT_EQ(SilhouetteCells(square, {0, -1}), 0u);
-    EXPECT_EQ(SilhouetteCells(square, {1, 1}), 0u);
+    const TAxis directions[] = {{0, 1}, {0, -1}, {1, 1}, {0, 1}};
+    EXPECT_EQ(SilhouetteCells(square, BoundingBox(square), directions),
+              (std::vector<std::size_t>{side * side, 0, 0, side * side}));
     square.Triangles.pop_back();
-    EXPECT_NEAR(static_cast<double>(SilhouetteCells(square, {0, 1})), side * side / 2.0, side);
+    EXPECT_NEAR(static_cast<double>(SilhouetteCells(square, BoundingBox(square), directions)[0]), side * side / 2.0,
+                side);
 }
 
 // Quads of 1 x 1 standing in planes of constant y, facing -Y, at depths 0,
@@ -731,11 +777,12 @@ class EdgeOn : public testing::TestWithParam<EdgeOnCase> {};
 TEST_P(EdgeOn, TurnsToTheBroadestSideItsUpAllows) {
     const EdgeOnCase& c = GetParam();
     TTriangleMesh mesh = c.make();
-    EXPECT_EQ(TurnBroadSideToViewer(mesh), c.turned);
-    const std::size_t front = SilhouetteCells(mesh, {0, 1});
-    EXPECT_GT(front, 0u);
-    for (const TAxis side : {TAxis{0, -1}, TAxis{1, 1}, TAxis{1, -1}})
-        EXPECT_GE(static_cast<double>(front), kEdgeOnShare * static_cast<double>(SilhouetteCells(mesh, side)));
+    EXPECT_EQ(TurnBroadSideToViewer(mesh, BoundingBox(mesh)), c.turned);
+    const TAxis directions[] = {{0, 1}, {0, -1}, {1, 1}, {1, -1}};
+    const std::vector<std::size_t> cells = SilhouetteCells(mesh, BoundingBox(mesh), directions);
+    EXPECT_GT(cells[0], 0u);
+    for (std::size_t side = 1; side < cells.size(); ++side)
+        EXPECT_GE(static_cast<double>(cells[0]), kEdgeOnShare * static_cast<double>(cells[side]));
 }
 
 INSTANTIATE_TEST_SUITE_P(

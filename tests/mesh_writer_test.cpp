@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <random>
@@ -75,6 +76,30 @@ TEST(MeshWriter, EveryCornerOfTheFullIndexRangeReadsBack) {
     ExpectSameMesh(LoadText(MeshText(positions, faces)), positions, faces);
 }
 
+// Calls the work for the highest index first, so that pieces joined in
+// the order they were formatted would show.
+void Backwards(std::size_t count, const std::function<void(std::size_t)>& work) {
+    while (count > 0) work(--count);
+}
+
+TEST(MeshWriter, PiecesFormattedApartJoinAsOneText) {
+    // Around the sizes of the pieces the text is formatted in.
+    for (const std::size_t vertices : {0, 1, 4095, 4096, 4097, 3 * 4096 + 5})
+        for (const std::size_t faces : {0, 1, 8192, 8193, 2 * 8192 + 1}) {
+            if (vertices == 0 && faces > 0) continue;
+            Positions positions(vertices);
+            for (std::size_t i = 0; i < vertices; ++i)
+                positions[i] = {static_cast<float>(i) / 7, -static_cast<float>(i), 1e-3f * static_cast<float>(i)};
+            Faces corners(faces);
+            for (std::size_t i = 0; i < faces; ++i) {
+                const auto corner = static_cast<std::uint32_t>(i % vertices);
+                corners[i] = {corner, static_cast<std::uint32_t>((i * 7) % vertices), corner};
+            }
+            const std::string text = MeshText(positions, corners, Backwards);
+            EXPECT_EQ(text, MeshText(positions, corners)) << vertices << " vertices, " << faces << " faces";
+        }
+}
+
 struct Refusal {
     const char* name;
     Positions positions;
@@ -85,6 +110,12 @@ class MeshWriterRefuses : public testing::TestWithParam<Refusal> {};
 
 TEST_P(MeshWriterRefuses, WhatCannotBeReadBack) {
     EXPECT_THROW(MeshText(GetParam().positions, GetParam().faces), std::invalid_argument);
+    // Before any piece is formatted.
+    bool formatted = false;
+    EXPECT_THROW(MeshText(GetParam().positions, GetParam().faces,
+                          [&](std::size_t, const std::function<void(std::size_t)>&) { formatted = true; }),
+                 std::invalid_argument);
+    EXPECT_FALSE(formatted);
 }
 
 const Positions kTriangle{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
