@@ -24,6 +24,7 @@
 #include <memory>
 #include <meshoptimizer.h>
 #include <span>
+#include <tuple>
 
 #include "Workers.h"
 
@@ -35,7 +36,7 @@ constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 // Fewer triangles than these are not worth another thread: for the two
 // sides of a cut, and for one look at each triangle.
 constexpr std::size_t kSerialTriangles = 1 << 16;
-constexpr std::size_t kSerialPass = 1 << 18;
+constexpr std::size_t kSerialPass = 1 << 15;
 // The cut of a box goes along one of these: the axes in the first round,
 // the box's diagonals in the second. No diagonal is an axis, so no plane
 // of one round lies in a plane of the other.
@@ -73,13 +74,40 @@ void ForEachRange(std::size_t count, std::size_t workers, Work work) {
                  [&](std::size_t share) { work(share, count * share / shares, count * (share + 1) / shares); });
 }
 
+struct TSpan {
+    float Lowest = std::numeric_limits<float>::infinity();
+    float Highest = -std::numeric_limits<float>::infinity();
+};
+
+// How far some centres reach along each direction. The passes that move
+// centres take their spans too, so that no pass of its own is needed to
+// choose the next cut's direction; the lowest and highest of a set are
+// the same in any order.
+using TSpans = std::array<TSpan, 4>;
+
+void Widen(TSpans& spans, const std::array<float, 4>& at) {
+    for (std::size_t d = 0; d < 4; ++d) {
+        spans[d].Lowest = std::min(spans[d].Lowest, at[d]);
+        spans[d].Highest = std::max(spans[d].Highest, at[d]);
+    }
+}
+
+void Widen(TSpans& spans, const TSpans& other) {
+    for (std::size_t d = 0; d < 4; ++d) {
+        spans[d].Lowest = std::min(spans[d].Lowest, other[d].Lowest);
+        spans[d].Highest = std::max(spans[d].Highest, other[d].Highest);
+    }
+}
+
 // The centres are left unset until the workers fill them, so that they
 // share the first touch of the pages.
-std::unique_ptr<TCentre[]> Centres(const TPosition* positions, std::span<const TTriangle> triangles,
-                                   std::span<const TDirection> directions, std::size_t workers) {
+std::pair<std::unique_ptr<TCentre[]>, TSpans> Centres(const TPosition* positions, std::span<const TTriangle> triangles,
+                                                      std::span<const TDirection> directions, std::size_t workers) {
     auto centres = std::make_unique_for_overwrite<TCentre[]>(triangles.size());
-    ForEachRange(triangles.size(), workers, [&](std::size_t, std::size_t begin, std::size_t end) {
+    std::vector<TSpans> spans(Shares(triangles.size(), workers));
+    ForEachRange(triangles.size(), workers, [&](std::size_t share, std::size_t begin, std::size_t end) {
         TCentre* out = centres.get();
+        TSpans span;
         for (std::size_t t = begin; t < end; ++t) {
             const TTriangle& triangle = triangles[t];
             std::array<double, 3> sum;
@@ -90,41 +118,23 @@ std::unique_ptr<TCentre[]> Centres(const TPosition* positions, std::span<const T
             for (std::size_t d = 0; d < directions.size(); ++d)
                 centre.At[d] = static_cast<float>(
                     (directions[d][0] * sum[0] + directions[d][1] * sum[1] + directions[d][2] * sum[2]) / 3);
+            Widen(span, centre.At);
             out[t] = centre;
         }
-    });
-    return centres;
-}
-
-struct TSpan {
-    float Lowest = std::numeric_limits<float>::infinity();
-    float Highest = -std::numeric_limits<float>::infinity();
-};
-
-// The direction along which the centres lie farthest apart, and how far.
-std::pair<std::size_t, TSpan> LongestSide(std::span<const TCentre> centres, std::size_t directions,
-                                          std::size_t workers) {
-    std::vector<std::array<TSpan, 4>> spans(Shares(centres.size(), workers));
-    ForEachRange(centres.size(), workers, [&](std::size_t share, std::size_t begin, std::size_t end) {
-        std::array<TSpan, 4> span;
-        for (std::size_t c = begin; c < end; ++c)
-            for (std::size_t d = 0; d < 4; ++d) {
-                span[d].Lowest = std::min(span[d].Lowest, centres[c].At[d]);
-                span[d].Highest = std::max(span[d].Highest, centres[c].At[d]);
-            }
         spans[share] = span;
     });
+    TSpans whole;
+    for (const TSpans& span : spans) Widen(whole, span);
+    return {std::move(centres), whole};
+}
+
+// The direction along which the centres lie farthest apart, and how far.
+std::pair<std::size_t, TSpan> LongestSide(const TSpans& spans, std::size_t directions) {
     std::size_t longest = 0;
-    std::array<TSpan, 4> whole;
-    for (std::size_t d = 0; d < directions; ++d) {
-        for (const auto& span : spans) {
-            whole[d].Lowest = std::min(whole[d].Lowest, span[d].Lowest);
-            whole[d].Highest = std::max(whole[d].Highest, span[d].Highest);
-        }
-        if (double{whole[d].Highest} - whole[d].Lowest > double{whole[longest].Highest} - whole[longest].Lowest)
+    for (std::size_t d = 1; d < directions; ++d)
+        if (double{spans[d].Highest} - spans[d].Lowest > double{spans[longest].Highest} - spans[longest].Lowest)
             longest = d;
-    }
-    return {longest, whole[longest]};
+    return {longest, spans[longest]};
 }
 
 // How many centres fall in each of kSlices slices of [lowest, highest);
@@ -178,32 +188,56 @@ struct TParts {
     std::vector<std::vector<std::uint32_t>> Triangles;
 };
 
+// The two sides of a cut: how many centres went below it, and how far
+// the centres of each side reach.
+struct TSides {
+    std::size_t Cut = 0;
+    std::array<TSpans, 2> Spans;  // below, then the others
+};
+
 // Moves the centres below at, then the others, to spare, each in the order
-// they had; how many went first.
-std::size_t Distribute(std::span<const TCentre> centres, std::span<TCentre> spare, std::size_t direction, double at,
-                       std::size_t workers) {
-    std::vector<std::size_t> below(Shares(centres.size(), workers) + 1);
+// they had.
+TSides Distribute(std::span<const TCentre> centres, std::span<TCentre> spare, std::size_t direction, double at,
+                  std::size_t workers) {
+    const std::size_t shares = Shares(centres.size(), workers);
+    std::vector<std::size_t> below(shares + 1);
     ForEachRange(centres.size(), workers, [&](std::size_t share, std::size_t begin, std::size_t end) {
         below[share + 1] = static_cast<std::size_t>(std::count_if(
             centres.begin() + begin, centres.begin() + end, [&](const TCentre& c) { return c.At[direction] < at; }));
     });
     for (std::size_t share = 1; share < below.size(); ++share) below[share] += below[share - 1];
-    const std::size_t cut = below.back();
+    TSides sides{below.back(), {}};
+    std::vector<std::array<TSpans, 2>> spans(shares);
     ForEachRange(centres.size(), workers, [&](std::size_t share, std::size_t begin, std::size_t end) {
-        std::size_t first = below[share], second = cut + begin - below[share];
-        for (std::size_t c = begin; c < end; ++c)
-            spare[centres[c].At[direction] < at ? first++ : second++] = centres[c];
+        // Each side's place and span apart, not picked by index, so that
+        // they stay in registers.
+        std::size_t first = below[share], second = sides.Cut + begin - below[share];
+        TSpans firstSpan, secondSpan;
+        for (std::size_t c = begin; c < end; ++c) {
+            const TCentre& centre = centres[c];
+            if (centre.At[direction] < at) {
+                spare[first++] = centre;
+                Widen(firstSpan, centre.At);
+            } else {
+                spare[second++] = centre;
+                Widen(secondSpan, centre.At);
+            }
+        }
+        spans[share] = {firstSpan, secondSpan};
     });
-    return cut;
+    for (const std::array<TSpans, 2>& span : spans)
+        for (std::size_t side = 0; side < 2; ++side) Widen(sides.Spans[side], span[side]);
+    return sides;
 }
 
-// Gives the triangles of centres the parts first ... first + parts - 1:
-// each cut goes across the box's longest side among directions, with
-// about as many triangles on either side as parts. Which side a triangle
-// goes to depends on its centre alone, so the parts depend on nothing but
-// the mesh; the two sides of a cut are split side by side.
-void Split(std::span<TCentre> centres, std::span<TCentre> spare, std::uint32_t first, std::size_t parts,
-           std::size_t directions, TParts& out, std::size_t workers) {
+// Gives the triangles of centres, which reach as far as spans, the parts
+// first ... first + parts - 1: each cut goes across the box's longest
+// side among directions, with about as many triangles on either side as
+// parts. Which side a triangle goes to depends on its centre alone, so
+// the parts depend on nothing but the mesh; the two sides of a cut are
+// split side by side.
+void Split(std::span<TCentre> centres, std::span<TCentre> spare, const TSpans& spans, std::uint32_t first,
+           std::size_t parts, std::size_t directions, TParts& out, std::size_t workers) {
     if (parts == 1 || centres.size() <= 1) {
         std::vector<std::uint32_t>& triangles = out.Triangles[first];
         triangles.reserve(centres.size());
@@ -213,28 +247,29 @@ void Split(std::span<TCentre> centres, std::span<TCentre> spare, std::uint32_t f
         }
         return;
     }
-    const auto [direction, span] = LongestSide(centres, directions, workers);
+    const auto [direction, span] = LongestSide(spans, directions);
     const std::size_t before = parts / 2;
     const double at = CutAt(centres, direction, span, centres.size() * before / parts, workers);
-    const std::size_t cut = Distribute(centres, spare, direction, at, workers);
+    const TSides sides = Distribute(centres, spare, direction, at, workers);
+    const std::size_t cut = sides.Cut;
     const std::size_t beforeWorkers = std::max<std::size_t>(workers / 2, 1);
     const bool apart = workers > 1 && centres.size() > kSerialTriangles;
     ForEachIndex(2, apart ? 2 : 1, [&](std::size_t half) {
         if (half == 0)
-            Split(spare.first(cut), centres.first(cut), first, before, directions, out, beforeWorkers);
+            Split(spare.first(cut), centres.first(cut), sides.Spans[0], first, before, directions, out, beforeWorkers);
         else
-            Split(spare.subspan(cut), centres.subspan(cut), first + static_cast<std::uint32_t>(before), parts - before,
-                  directions, out, std::max<std::size_t>(workers - beforeWorkers, 1));
+            Split(spare.subspan(cut), centres.subspan(cut), sides.Spans[1], first + static_cast<std::uint32_t>(before),
+                  parts - before, directions, out, std::max<std::size_t>(workers - beforeWorkers, 1));
     });
 }
 
 TParts Partition(const TPosition* positions, std::span<const TTriangle> triangles, std::size_t parts,
                  std::span<const TDirection> directions, std::size_t workers) {
     const std::size_t count = triangles.size();
-    const std::unique_ptr<TCentre[]> centres = Centres(positions, triangles, directions, workers);
+    const auto [centres, spans] = Centres(positions, triangles, directions, workers);
     const auto spare = std::make_unique_for_overwrite<TCentre[]>(count);
     TParts out{std::vector<std::uint32_t>(count), std::vector<std::vector<std::uint32_t>>(parts)};
-    Split({centres.get(), count}, {spare.get(), count}, 0, parts, directions.size(), out, workers);
+    Split({centres.get(), count}, {spare.get(), count}, spans, 0, parts, directions.size(), out, workers);
     return out;
 }
 
@@ -332,18 +367,63 @@ struct TKeep {
     std::size_t Vertices = 0;
 };
 
+// Marks every vertex of triangles in marks; the marks of several threads
+// may fall on one vertex, and all of them set it.
+void MarkVertices(std::span<const TTriangle> triangles, std::vector<std::uint8_t>& marks, std::size_t workers,
+                  const auto& taken) {
+    ForEachRange(triangles.size(), workers, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t t = begin; t < end; ++t)
+            if (taken(triangles[t]))
+                for (const std::uint32_t vertex : triangles[t])
+                    std::atomic_ref<std::uint8_t>(marks[vertex]).store(1, std::memory_order_relaxed);
+    });
+}
+
 double ShareToKeep(TKeep keep, std::span<const TTriangle> rest, std::span<const TTriangle> touched,
-                   const std::vector<std::uint8_t>& fine, const std::vector<std::uint8_t>& locked) {
+                   const std::vector<std::uint8_t>& fine, const std::vector<std::uint8_t>& locked,
+                   std::size_t workers) {
     if (keep.Vertices == 0) return keep.Share;
     std::vector<std::uint8_t> used(fine.size(), 0);
-    for (const auto triangles : {rest, touched})
-        for (const TTriangle& triangle : triangles)
-            for (const std::uint32_t vertex : triangle) used[vertex] = 1;
+    for (const auto triangles : {rest, touched}) MarkVertices(triangles, used, workers, [](const TTriangle&) {
+        return true;
+    });
+    std::vector<std::array<std::size_t, 2>> counts(Shares(used.size(), workers));
+    ForEachRange(used.size(), workers, [&](std::size_t share, std::size_t begin, std::size_t end) {
+        std::array<std::size_t, 2> count{};  // those that stay, those free to go
+        for (std::size_t vertex = begin; vertex < end; ++vertex)
+            if (used[vertex]) ++count[fine[vertex] && !locked[vertex] ? 1 : 0];
+        counts[share] = count;
+    });
     std::size_t stay = 0, free = 0;
-    for (std::size_t vertex = 0; vertex < used.size(); ++vertex)
-        if (used[vertex]) ++(fine[vertex] && !locked[vertex] ? free : stay);
+    for (const std::array<std::size_t, 2>& count : counts) {
+        stay += count[0];
+        free += count[1];
+    }
     if (free == 0 || stay >= keep.Vertices) return 0;
     return std::min(1.0, static_cast<double>(keep.Vertices - stay) / static_cast<double>(free));
+}
+
+// The triangles for which taken holds, then the others, each in the order
+// of the mesh.
+std::pair<TTriangles, TTriangles> SortOut(std::span<const TTriangle> triangles, std::size_t workers,
+                                          const auto& taken) {
+    const std::size_t shares = Shares(triangles.size(), workers);
+    std::vector<std::size_t> before(shares + 1);
+    ForEachRange(triangles.size(), workers, [&](std::size_t share, std::size_t begin, std::size_t end) {
+        before[share + 1] = static_cast<std::size_t>(
+            std::count_if(triangles.begin() + begin, triangles.begin() + end, taken));
+    });
+    for (std::size_t share = 1; share < before.size(); ++share) before[share] += before[share - 1];
+    std::pair<TTriangles, TTriangles> out{TTriangles(before.back()), TTriangles(triangles.size() - before.back())};
+    ForEachRange(triangles.size(), workers, [&](std::size_t share, std::size_t begin, std::size_t end) {
+        std::size_t first = before[share], second = begin - before[share];
+        for (std::size_t t = begin; t < end; ++t)
+            if (taken(triangles[t]))
+                out.first[first++] = triangles[t];
+            else
+                out.second[second++] = triangles[t];
+    });
+    return out;
 }
 
 // One round over the triangles around the vertices no round has
@@ -361,22 +441,22 @@ double SimplifyRound(TTriangleMesh& mesh, std::vector<std::uint8_t>& fine, std::
     if (std::find(fine.begin(), fine.end(), 0) == fine.end()) {
         touched = std::move(mesh.Triangles);
     } else {
-        const auto touches = [](const TTriangle& triangle, const std::vector<std::uint8_t>& vertices) {
-            return std::any_of(triangle.begin(), triangle.end(),
-                               [&](std::uint32_t vertex) { return vertices[vertex] != 0; });
+        const auto touches = [](const std::vector<std::uint8_t>& vertices) {
+            return [&vertices](const TTriangle& triangle) {
+                return std::any_of(triangle.begin(), triangle.end(),
+                                   [&](std::uint32_t vertex) { return vertices[vertex] != 0; });
+            };
         };
         std::vector<std::uint8_t> near = fine;
-        for (const TTriangle& triangle : mesh.Triangles)
-            if (touches(triangle, fine))
-                for (const std::uint32_t vertex : triangle) near[vertex] = 1;
-        for (const TTriangle& triangle : mesh.Triangles) (touches(triangle, near) ? touched : rest).push_back(triangle);
+        MarkVertices(mesh.Triangles, near, workers, touches(fine));
+        std::tie(touched, rest) = SortOut(mesh.Triangles, workers, touches(near));
     }
     const std::size_t parts = std::max<std::size_t>(touched.size() / trianglesPerPart, 1);
     const TParts split = Partition(mesh.Positions.data(), touched, parts, directions, workers);
     const std::vector<std::vector<std::uint32_t>>& byPart = split.Triangles;
     const std::vector<std::uint32_t> lastPart = LastParts(mesh.Positions.size(), touched, split.PartOf, workers);
     const std::vector<std::uint8_t> locked = LockedVertices(touched, split.PartOf, lastPart, workers);
-    const double share = ShareToKeep(keep, rest, touched, fine, locked);
+    const double share = ShareToKeep(keep, rest, touched, fine, locked, workers);
 
     std::vector<std::uint32_t> order(parts);
     for (std::uint32_t part = 0; part < parts; ++part) order[part] = part;
