@@ -35,8 +35,14 @@ namespace {
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 // Fewer triangles than these are not worth another thread: for the two
 // sides of a cut, and for one look at each triangle.
-constexpr std::size_t kSerialTriangles = 1 << 16;
+constexpr std::size_t kSerialTriangles = 1 << 13;
 constexpr std::size_t kSerialPass = 1 << 15;
+// The cuts are placed among the centres of every so many triangles, no
+// fewer than this many, and then every triangle is put on its side of
+// them: the parts are as even as with all centres, to a few hundredths,
+// at a fraction of the moves. A mesh of fewer than twice this many is
+// cut among all its centres.
+constexpr std::size_t kSampleSize = 1 << 16;
 // The cut of a box goes along one of these: the axes in the first round,
 // the box's diagonals in the second. No diagonal is an axis, so no plane
 // of one round lies in a plane of the other.
@@ -57,7 +63,6 @@ constexpr float kPartError = 0.005f;
 // A triangle's centre as it lies along each of the round's directions.
 struct TCentre {
     std::array<float, 4> At;
-    std::uint32_t Triangle;
 };
 
 std::size_t Shares(std::size_t count, std::size_t workers) {
@@ -99,27 +104,32 @@ void Widen(TSpans& spans, const TSpans& other) {
     }
 }
 
-// The centres are left unset until the workers fill them, so that they
-// share the first touch of the pages.
+// Sums of a few doubles in one order, the same on every processor.
+std::array<float, 4> CentreOf(const TPosition* positions, const TTriangle& triangle,
+                              std::span<const TDirection> directions) {
+    std::array<double, 3> sum;
+    for (int i = 0; i < 3; ++i)
+        sum[i] = double{positions[triangle[0]][i]} + positions[triangle[1]][i] + positions[triangle[2]][i];
+    std::array<float, 4> at{};
+    for (std::size_t d = 0; d < directions.size(); ++d)
+        at[d] = static_cast<float>((directions[d][0] * sum[0] + directions[d][1] * sum[1] + directions[d][2] * sum[2]) /
+                                   3);
+    return at;
+}
+
+// The centres of count triangles, every stride-th, and how far they
+// reach. They are left unset until the workers fill them, so that the
+// workers share the first touch of the pages.
 std::pair<std::unique_ptr<TCentre[]>, TSpans> Centres(const TPosition* positions, std::span<const TTriangle> triangles,
+                                                      std::size_t stride, std::size_t count,
                                                       std::span<const TDirection> directions, std::size_t workers) {
-    auto centres = std::make_unique_for_overwrite<TCentre[]>(triangles.size());
-    std::vector<TSpans> spans(Shares(triangles.size(), workers));
-    ForEachRange(triangles.size(), workers, [&](std::size_t share, std::size_t begin, std::size_t end) {
-        TCentre* out = centres.get();
+    auto centres = std::make_unique_for_overwrite<TCentre[]>(count);
+    std::vector<TSpans> spans(Shares(count, workers));
+    ForEachRange(count, workers, [&](std::size_t share, std::size_t begin, std::size_t end) {
         TSpans span;
-        for (std::size_t t = begin; t < end; ++t) {
-            const TTriangle& triangle = triangles[t];
-            std::array<double, 3> sum;
-            for (int i = 0; i < 3; ++i)
-                sum[i] = double{positions[triangle[0]][i]} + positions[triangle[1]][i] + positions[triangle[2]][i];
-            // Sums of a few doubles in one order, the same on every processor.
-            TCentre centre{{}, static_cast<std::uint32_t>(t)};
-            for (std::size_t d = 0; d < directions.size(); ++d)
-                centre.At[d] = static_cast<float>(
-                    (directions[d][0] * sum[0] + directions[d][1] * sum[1] + directions[d][2] * sum[2]) / 3);
-            Widen(span, centre.At);
-            out[t] = centre;
+        for (std::size_t c = begin; c < end; ++c) {
+            centres[c] = {CentreOf(positions, triangles[c * stride], directions)};
+            Widen(span, centres[c].At);
         }
         spans[share] = span;
     });
@@ -181,13 +191,6 @@ double CutAt(std::span<const TCentre> centres, std::size_t direction, TSpan span
     }
 }
 
-// Which part each triangle is in, and each part's triangles in the order
-// of the mesh.
-struct TParts {
-    std::vector<std::uint32_t> PartOf;
-    std::vector<std::vector<std::uint32_t>> Triangles;
-};
-
 // The two sides of a cut: how many centres went below it, and how far
 // the centres of each side reach.
 struct TSides {
@@ -230,21 +233,25 @@ TSides Distribute(std::span<const TCentre> centres, std::span<TCentre> spare, st
     return sides;
 }
 
-// Gives the triangles of centres, which reach as far as spans, the parts
+// A cut of a box, or where it is a part, the part. The cuts of a box
+// with parts parts take 2 * parts - 1 entries, in preorder: the box, the
+// cuts of the side below, then those of the other.
+struct TCut {
+    double At = 0;
+    std::uint32_t Direction = 0;
+    std::uint32_t Part = kNone;  // kNone for a cut
+    std::uint32_t Above = 0;     // the entry of the side above; that below follows this one
+};
+
+// Cuts the box of centres, which reach as far as spans, into the parts
 // first ... first + parts - 1: each cut goes across the box's longest
-// side among directions, with about as many triangles on either side as
-// parts. Which side a triangle goes to depends on its centre alone, so
-// the parts depend on nothing but the mesh; the two sides of a cut are
-// split side by side.
+// side among directions, with about as many centres on either side as
+// parts. Which side a centre goes to depends on it alone, so the cuts
+// depend on nothing but the mesh; the two sides are cut side by side.
 void Split(std::span<TCentre> centres, std::span<TCentre> spare, const TSpans& spans, std::uint32_t first,
-           std::size_t parts, std::size_t directions, TParts& out, std::size_t workers) {
+           std::size_t parts, std::size_t directions, std::span<TCut> cuts, std::size_t workers) {
     if (parts == 1 || centres.size() <= 1) {
-        std::vector<std::uint32_t>& triangles = out.Triangles[first];
-        triangles.reserve(centres.size());
-        for (const TCentre& centre : centres) {
-            out.PartOf[centre.Triangle] = first;
-            triangles.push_back(centre.Triangle);
-        }
+        cuts[0].Part = first;
         return;
     }
     const auto [direction, span] = LongestSide(spans, directions);
@@ -252,30 +259,82 @@ void Split(std::span<TCentre> centres, std::span<TCentre> spare, const TSpans& s
     const double at = CutAt(centres, direction, span, centres.size() * before / parts, workers);
     const TSides sides = Distribute(centres, spare, direction, at, workers);
     const std::size_t cut = sides.Cut;
+    cuts[0] = {at, static_cast<std::uint32_t>(direction), kNone, static_cast<std::uint32_t>(2 * before)};
     const std::size_t beforeWorkers = std::max<std::size_t>(workers / 2, 1);
     const bool apart = workers > 1 && centres.size() > kSerialTriangles;
     ForEachIndex(2, apart ? 2 : 1, [&](std::size_t half) {
         if (half == 0)
-            Split(spare.first(cut), centres.first(cut), sides.Spans[0], first, before, directions, out, beforeWorkers);
+            Split(spare.first(cut), centres.first(cut), sides.Spans[0], first, before, directions,
+                  cuts.subspan(1, 2 * before - 1), beforeWorkers);
         else
             Split(spare.subspan(cut), centres.subspan(cut), sides.Spans[1], first + static_cast<std::uint32_t>(before),
-                  parts - before, directions, out, std::max<std::size_t>(workers - beforeWorkers, 1));
+                  parts - before, directions, cuts.subspan(2 * before),
+                  std::max<std::size_t>(workers - beforeWorkers, 1));
     });
+}
+
+// The part of a centre: the sides it falls on, cut by cut.
+std::uint32_t PartAt(std::span<const TCut> cuts, const std::array<float, 4>& at) {
+    std::size_t cut = 0;
+    while (cuts[cut].Part == kNone) cut += at[cuts[cut].Direction] < cuts[cut].At ? 1 : cuts[cut].Above;
+    return cuts[cut].Part;
+}
+
+// Which part each triangle is in, and each part's triangles in the order
+// of the mesh.
+struct TParts {
+    std::unique_ptr<std::uint32_t[]> PartOf;
+    std::vector<std::vector<std::uint32_t>> Triangles;
+};
+
+std::vector<TCut> Cuts(const TPosition* positions, std::span<const TTriangle> triangles, std::size_t parts,
+                       std::span<const TDirection> directions, std::size_t workers) {
+    const std::size_t stride = std::max<std::size_t>(triangles.size() / kSampleSize, 1);
+    const std::size_t count = (triangles.size() + stride - 1) / stride;
+    const auto [centres, spans] = Centres(positions, triangles, stride, count, directions, workers);
+    const auto spare = std::make_unique_for_overwrite<TCentre[]>(count);
+    std::vector<TCut> cuts(2 * parts - 1);
+    Split({centres.get(), count}, {spare.get(), count}, spans, 0, parts, directions.size(), cuts, workers);
+    return cuts;
 }
 
 TParts Partition(const TPosition* positions, std::span<const TTriangle> triangles, std::size_t parts,
                  std::span<const TDirection> directions, std::size_t workers) {
-    const std::size_t count = triangles.size();
-    const auto [centres, spans] = Centres(positions, triangles, directions, workers);
-    const auto spare = std::make_unique_for_overwrite<TCentre[]>(count);
-    TParts out{std::vector<std::uint32_t>(count), std::vector<std::vector<std::uint32_t>>(parts)};
-    Split({centres.get(), count}, {spare.get(), count}, spans, 0, parts, directions.size(), out, workers);
+    const std::vector<TCut> cuts = Cuts(positions, triangles, parts, directions, workers);
+    // Each triangle's part, and how many of each part every share holds,
+    // so that the shares then write their triangles to places of their own.
+    TParts out{std::make_unique_for_overwrite<std::uint32_t[]>(triangles.size()),
+               std::vector<std::vector<std::uint32_t>>(parts)};
+    const std::size_t shares = Shares(triangles.size(), workers);
+    std::vector<std::vector<std::size_t>> counts(shares);
+    ForEachRange(triangles.size(), workers, [&](std::size_t share, std::size_t begin, std::size_t end) {
+        std::vector<std::size_t> count(parts);
+        for (std::size_t t = begin; t < end; ++t) {
+            out.PartOf[t] = PartAt(cuts, CentreOf(positions, triangles[t], directions));
+            ++count[out.PartOf[t]];
+        }
+        counts[share] = std::move(count);
+    });
+    ForEachIndex(parts, workers, [&](std::size_t part) {
+        std::size_t total = 0;
+        for (std::vector<std::size_t>& count : counts) {
+            const std::size_t own = count[part];
+            count[part] = total;  // where the share's triangles of the part start
+            total += own;
+        }
+        out.Triangles[part].resize(total);
+    });
+    ForEachRange(triangles.size(), workers, [&](std::size_t share, std::size_t begin, std::size_t end) {
+        std::vector<std::size_t>& next = counts[share];
+        for (std::size_t t = begin; t < end; ++t)
+            out.Triangles[out.PartOf[t]][next[out.PartOf[t]]++] = static_cast<std::uint32_t>(t);
+    });
     return out;
 }
 
 // For each vertex, the last part that uses it.
 std::vector<std::uint32_t> LastParts(std::size_t vertexCount, std::span<const TTriangle> triangles,
-                                     const std::vector<std::uint32_t>& partOf, std::size_t workers) {
+                                     const std::uint32_t* partOf, std::size_t workers) {
     std::vector<std::uint32_t> lastPart(vertexCount, 0);
     ForEachRange(triangles.size(), workers, [&](std::size_t, std::size_t begin, std::size_t end) {
         for (std::size_t t = begin; t < end; ++t)
@@ -290,7 +349,7 @@ std::vector<std::uint32_t> LastParts(std::size_t vertexCount, std::span<const TT
 }
 
 // The vertices of the triangles that stay whole, which the parts lock.
-std::vector<std::uint8_t> LockedVertices(std::span<const TTriangle> triangles, const std::vector<std::uint32_t>& partOf,
+std::vector<std::uint8_t> LockedVertices(std::span<const TTriangle> triangles, const std::uint32_t* partOf,
                                          const std::vector<std::uint32_t>& lastPart, std::size_t workers) {
     std::vector<std::uint8_t> locked(lastPart.size(), 0);
     ForEachRange(triangles.size(), workers, [&](std::size_t, std::size_t begin, std::size_t end) {
@@ -454,8 +513,8 @@ double SimplifyRound(TTriangleMesh& mesh, std::vector<std::uint8_t>& fine, std::
     const std::size_t parts = std::max<std::size_t>(touched.size() / trianglesPerPart, 1);
     const TParts split = Partition(mesh.Positions.data(), touched, parts, directions, workers);
     const std::vector<std::vector<std::uint32_t>>& byPart = split.Triangles;
-    const std::vector<std::uint32_t> lastPart = LastParts(mesh.Positions.size(), touched, split.PartOf, workers);
-    const std::vector<std::uint8_t> locked = LockedVertices(touched, split.PartOf, lastPart, workers);
+    const std::vector<std::uint32_t> lastPart = LastParts(mesh.Positions.size(), touched, split.PartOf.get(), workers);
+    const std::vector<std::uint8_t> locked = LockedVertices(touched, split.PartOf.get(), lastPart, workers);
     const double share = ShareToKeep(keep, rest, touched, fine, locked, workers);
 
     std::vector<std::uint32_t> order(parts);
