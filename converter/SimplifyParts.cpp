@@ -33,8 +33,8 @@ namespace convert {
 namespace {
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-// Fewer triangles than these are not worth another thread: for the two
-// sides of a cut, and for one look at each triangle.
+// Fewer than these are not worth another thread: centres for the two
+// sides of a cut, and triangles for one look at each.
 constexpr std::size_t kSerialTriangles = 1 << 13;
 constexpr std::size_t kSerialPass = 1 << 15;
 // The cuts are placed among the centres of every so many triangles, no
@@ -42,7 +42,7 @@ constexpr std::size_t kSerialPass = 1 << 15;
 // them: the parts are as even as with all centres, to a few hundredths,
 // at a fraction of the moves. A mesh of fewer than twice this many is
 // cut among all its centres.
-constexpr std::size_t kSampleSize = 1 << 16;
+constexpr std::size_t kSampleSize = 1 << 15;
 // The cut of a box goes along one of these: the axes in the first round,
 // the box's diagonals in the second. No diagonal is an axis, so no plane
 // of one round lies in a plane of the other.
@@ -73,10 +73,15 @@ std::size_t Shares(std::size_t count, std::size_t workers) {
 // side by side where the count is large enough to be worth it. What the
 // ranges add up to must not depend on how many there are.
 template <typename Work>
-void ForEachRange(std::size_t count, std::size_t workers, Work work) {
-    const std::size_t shares = Shares(count, workers);
+void ForEachShare(std::size_t count, std::size_t shares, Work work) {
+    if (shares == 1) return work(0, 0, count);  // the pool's hand-over costs more than a short range
     ForEachIndex(shares, shares,
                  [&](std::size_t share) { work(share, count * share / shares, count * (share + 1) / shares); });
+}
+
+template <typename Work>
+void ForEachRange(std::size_t count, std::size_t workers, Work work) {
+    ForEachShare(count, Shares(count, workers), work);
 }
 
 struct TSpan {
@@ -105,7 +110,7 @@ void Widen(TSpans& spans, const TSpans& other) {
 }
 
 // Sums of a few doubles in one order, the same on every processor.
-std::array<float, 4> CentreOf(const TPosition* positions, const TTriangle& triangle,
+inline std::array<float, 4> CentreOf(const TPosition* positions, const TTriangle& triangle,
                               std::span<const TDirection> directions) {
     std::array<double, 3> sum;
     for (int i = 0; i < 3; ++i)
@@ -124,8 +129,10 @@ std::pair<std::unique_ptr<TCentre[]>, TSpans> Centres(const TPosition* positions
                                                       std::size_t stride, std::size_t count,
                                                       std::span<const TDirection> directions, std::size_t workers) {
     auto centres = std::make_unique_for_overwrite<TCentre[]>(count);
-    std::vector<TSpans> spans(Shares(count, workers));
-    ForEachRange(count, workers, [&](std::size_t share, std::size_t begin, std::size_t end) {
+    // A sampled centre waits for its triangle and corners to come from
+    // memory: the centres are shared out as the triangles they stand for.
+    std::vector<TSpans> spans(Shares(triangles.size(), workers));
+    ForEachShare(count, spans.size(), [&](std::size_t share, std::size_t begin, std::size_t end) {
         TSpans span;
         for (std::size_t c = begin; c < end; ++c) {
             centres[c] = {CentreOf(positions, triangles[c * stride], directions)};
@@ -147,24 +154,30 @@ std::pair<std::size_t, TSpan> LongestSide(const TSpans& spans, std::size_t direc
     return {longest, spans[longest]};
 }
 
-// How many centres fall in each of kSlices slices of [lowest, highest);
-// the counts are whole numbers, the same however the work is shared.
-std::vector<std::size_t> Slices(std::span<const TCentre> centres, std::size_t direction, double lowest, double highest,
-                                std::size_t workers) {
-    std::vector<std::vector<std::size_t>> counts(Shares(centres.size(), workers));
+// How many centres fall in each of kSlices slices of [lowest, highest),
+// into counts; the counts are whole numbers, the same however the work is
+// shared. A range on one thread counts into counts itself, as most boxes
+// are small.
+void Slices(std::span<const TCentre> centres, std::size_t direction, double lowest, double highest,
+            std::size_t workers, std::vector<std::size_t>& counts) {
     const double scale = kSlices / (highest - lowest);
-    ForEachRange(centres.size(), workers, [&](std::size_t share, std::size_t begin, std::size_t end) {
-        std::vector<std::size_t> count(kSlices);
+    const auto count = [&](std::size_t begin, std::size_t end, std::vector<std::size_t>& into) {
         for (std::size_t c = begin; c < end; ++c) {
             const double at = centres[c].At[direction];
             if (at >= lowest && at < highest)
-                ++count[std::min(kSlices - 1, static_cast<std::size_t>((at - lowest) * scale))];
+                ++into[std::min(kSlices - 1, static_cast<std::size_t>((at - lowest) * scale))];
         }
-        counts[share] = std::move(count);
+    };
+    counts.assign(kSlices, 0);
+    const std::size_t shares = Shares(centres.size(), workers);
+    if (shares == 1) return count(0, centres.size(), counts);
+    std::vector<std::vector<std::size_t>> shared(shares);
+    ForEachRange(centres.size(), workers, [&](std::size_t share, std::size_t begin, std::size_t end) {
+        shared[share].assign(kSlices, 0);
+        count(begin, end, shared[share]);
     });
-    for (std::size_t share = 1; share < counts.size(); ++share)
-        for (std::size_t s = 0; s < kSlices; ++s) counts[0][s] += counts[share][s];
-    return std::move(counts[0]);
+    for (const std::vector<std::size_t>& own : shared)
+        for (std::size_t s = 0; s < kSlices; ++s) counts[s] += own[s];
 }
 
 // A value along direction with about cut centres below it.
@@ -173,8 +186,9 @@ double CutAt(std::span<const TCentre> centres, std::size_t direction, TSpan span
     double lowest = span.Lowest,
            highest = std::nextafter(double{span.Highest}, std::numeric_limits<double>::infinity());
     std::size_t below = 0;
+    std::vector<std::size_t> counts;
     for (int refinement = 0;; ++refinement) {
-        const std::vector<std::size_t> counts = Slices(centres, direction, lowest, highest, workers);
+        Slices(centres, direction, lowest, highest, workers, counts);
         std::size_t slice = 0;
         while (slice + 1 < kSlices && below + counts[slice] <= cut) below += counts[slice++];
         const double width = (highest - lowest) / kSlices;
