@@ -84,6 +84,17 @@ void ForEachRange(std::size_t count, std::size_t workers, Work work) {
     ForEachShare(count, Shares(count, workers), work);
 }
 
+// count copies of value, set side by side, so that the workers share the
+// first touch of the pages.
+template <typename T>
+std::unique_ptr<T[]> Filled(std::size_t count, T value, std::size_t workers) {
+    auto values = std::make_unique_for_overwrite<T[]>(count);
+    ForEachRange(count, workers, [&](std::size_t, std::size_t begin, std::size_t end) {
+        std::fill(values.get() + begin, values.get() + end, value);
+    });
+    return values;
+}
+
 struct TSpan {
     float Lowest = std::numeric_limits<float>::infinity();
     float Highest = -std::numeric_limits<float>::infinity();
@@ -111,14 +122,14 @@ void Widen(TSpans& spans, const TSpans& other) {
 
 // Sums of a few doubles in one order, the same on every processor.
 inline std::array<float, 4> CentreOf(const TPosition* positions, const TTriangle& triangle,
-                              std::span<const TDirection> directions) {
+                                     std::span<const TDirection> directions) {
     std::array<double, 3> sum;
     for (int i = 0; i < 3; ++i)
         sum[i] = double{positions[triangle[0]][i]} + positions[triangle[1]][i] + positions[triangle[2]][i];
     std::array<float, 4> at{};
     for (std::size_t d = 0; d < directions.size(); ++d)
-        at[d] = static_cast<float>((directions[d][0] * sum[0] + directions[d][1] * sum[1] + directions[d][2] * sum[2]) /
-                                   3);
+        at[d] =
+            static_cast<float>((directions[d][0] * sum[0] + directions[d][1] * sum[1] + directions[d][2] * sum[2]) / 3);
     return at;
 }
 
@@ -158,8 +169,8 @@ std::pair<std::size_t, TSpan> LongestSide(const TSpans& spans, std::size_t direc
 // into counts; the counts are whole numbers, the same however the work is
 // shared. A range on one thread counts into counts itself, as most boxes
 // are small.
-void Slices(std::span<const TCentre> centres, std::size_t direction, double lowest, double highest,
-            std::size_t workers, std::vector<std::size_t>& counts) {
+void Slices(std::span<const TCentre> centres, std::size_t direction, double lowest, double highest, std::size_t workers,
+            std::vector<std::size_t>& counts) {
     const double scale = kSlices / (highest - lowest);
     const auto count = [&](std::size_t begin, std::size_t end, std::vector<std::size_t>& into) {
         for (std::size_t c = begin; c < end; ++c) {
@@ -347,9 +358,9 @@ TParts Partition(const TPosition* positions, std::span<const TTriangle> triangle
 }
 
 // For each vertex, the last part that uses it.
-std::vector<std::uint32_t> LastParts(std::size_t vertexCount, std::span<const TTriangle> triangles,
-                                     const std::uint32_t* partOf, std::size_t workers) {
-    std::vector<std::uint32_t> lastPart(vertexCount, 0);
+std::unique_ptr<std::uint32_t[]> LastParts(std::size_t vertexCount, std::span<const TTriangle> triangles,
+                                           const std::uint32_t* partOf, std::size_t workers) {
+    auto lastPart = Filled<std::uint32_t>(vertexCount, 0, workers);
     ForEachRange(triangles.size(), workers, [&](std::size_t, std::size_t begin, std::size_t end) {
         for (std::size_t t = begin; t < end; ++t)
             for (const std::uint32_t vertex : triangles[t]) {
@@ -363,9 +374,10 @@ std::vector<std::uint32_t> LastParts(std::size_t vertexCount, std::span<const TT
 }
 
 // The vertices of the triangles that stay whole, which the parts lock.
-std::vector<std::uint8_t> LockedVertices(std::span<const TTriangle> triangles, const std::uint32_t* partOf,
-                                         const std::vector<std::uint32_t>& lastPart, std::size_t workers) {
-    std::vector<std::uint8_t> locked(lastPart.size(), 0);
+std::unique_ptr<std::uint8_t[]> LockedVertices(std::size_t vertexCount, std::span<const TTriangle> triangles,
+                                               const std::uint32_t* partOf, const std::uint32_t* lastPart,
+                                               std::size_t workers) {
+    auto locked = Filled<std::uint8_t>(vertexCount, 0, workers);
     ForEachRange(triangles.size(), workers, [&](std::size_t, std::size_t begin, std::size_t end) {
         for (std::size_t t = begin; t < end; ++t) {
             const TTriangle& triangle = triangles[t];
@@ -390,10 +402,9 @@ struct TPartResult {
 // every vertex of them; no two parts' inner triangles share a vertex, so
 // each part writes entries of its own.
 TPartResult SimplifyPart(const TPositions& meshPositions, std::span<const TTriangle> meshTriangles,
-                         std::span<const std::uint32_t> triangles, std::uint32_t part,
-                         const std::vector<std::uint32_t>& lastPart, const std::vector<std::uint8_t>& fine,
-                         const std::vector<std::uint8_t>& locked, double share,
-                         std::vector<std::uint32_t>& localIndex) {
+                         std::span<const std::uint32_t> triangles, std::uint32_t part, const std::uint32_t* lastPart,
+                         const std::vector<std::uint8_t>& fine, const std::uint8_t* locked, double share,
+                         std::uint32_t* localIndex) {
     TPartResult result;
     std::vector<std::uint32_t> meshVertex;
     std::vector<TPosition> positions;
@@ -453,13 +464,11 @@ void MarkVertices(std::span<const TTriangle> triangles, std::vector<std::uint8_t
 }
 
 double ShareToKeep(TKeep keep, std::span<const TTriangle> rest, std::span<const TTriangle> touched,
-                   const std::vector<std::uint8_t>& fine, const std::vector<std::uint8_t>& locked,
-                   std::size_t workers) {
+                   const std::vector<std::uint8_t>& fine, const std::uint8_t* locked, std::size_t workers) {
     if (keep.Vertices == 0) return keep.Share;
     std::vector<std::uint8_t> used(fine.size(), 0);
-    for (const auto triangles : {rest, touched}) MarkVertices(triangles, used, workers, [](const TTriangle&) {
-        return true;
-    });
+    for (const auto triangles : {rest, touched})
+        MarkVertices(triangles, used, workers, [](const TTriangle&) { return true; });
     std::vector<std::array<std::size_t, 2>> counts(Shares(used.size(), workers));
     ForEachRange(used.size(), workers, [&](std::size_t share, std::size_t begin, std::size_t end) {
         std::array<std::size_t, 2> count{};  // those that stay, those free to go
@@ -483,8 +492,8 @@ std::pair<TTriangles, TTriangles> SortOut(std::span<const TTriangle> triangles, 
     const std::size_t shares = Shares(triangles.size(), workers);
     std::vector<std::size_t> before(shares + 1);
     ForEachRange(triangles.size(), workers, [&](std::size_t share, std::size_t begin, std::size_t end) {
-        before[share + 1] = static_cast<std::size_t>(
-            std::count_if(triangles.begin() + begin, triangles.begin() + end, taken));
+        before[share + 1] =
+            static_cast<std::size_t>(std::count_if(triangles.begin() + begin, triangles.begin() + end, taken));
     });
     for (std::size_t share = 1; share < before.size(); ++share) before[share] += before[share - 1];
     std::pair<TTriangles, TTriangles> out{TTriangles(before.back()), TTriangles(triangles.size() - before.back())};
@@ -527,20 +536,21 @@ double SimplifyRound(TTriangleMesh& mesh, std::vector<std::uint8_t>& fine, std::
     const std::size_t parts = std::max<std::size_t>(touched.size() / trianglesPerPart, 1);
     const TParts split = Partition(mesh.Positions.data(), touched, parts, directions, workers);
     const std::vector<std::vector<std::uint32_t>>& byPart = split.Triangles;
-    const std::vector<std::uint32_t> lastPart = LastParts(mesh.Positions.size(), touched, split.PartOf.get(), workers);
-    const std::vector<std::uint8_t> locked = LockedVertices(touched, split.PartOf.get(), lastPart, workers);
-    const double share = ShareToKeep(keep, rest, touched, fine, locked, workers);
+    const std::size_t vertexCount = mesh.Positions.size();
+    const auto lastPart = LastParts(vertexCount, touched, split.PartOf.get(), workers);
+    const auto locked = LockedVertices(vertexCount, touched, split.PartOf.get(), lastPart.get(), workers);
+    const double share = ShareToKeep(keep, rest, touched, fine, locked.get(), workers);
 
     std::vector<std::uint32_t> order(parts);
     for (std::uint32_t part = 0; part < parts; ++part) order[part] = part;
     std::stable_sort(order.begin(), order.end(),
                      [&](std::uint32_t a, std::uint32_t b) { return byPart[a].size() > byPart[b].size(); });
-    std::vector<std::uint32_t> localIndex(mesh.Positions.size(), kNone);
+    const auto localIndex = Filled(vertexCount, kNone, workers);
     std::vector<TPartResult> results(parts);
     ForEachIndex(parts, workers, [&](std::size_t i) {
         const std::uint32_t part = order[i];
-        results[part] =
-            SimplifyPart(mesh.Positions, touched, byPart[part], part, lastPart, fine, locked, share, localIndex);
+        results[part] = SimplifyPart(mesh.Positions, touched, byPart[part], part, lastPart.get(), fine, locked.get(),
+                                     share, localIndex.get());
     });
 
     std::size_t total = rest.size();
