@@ -34,8 +34,8 @@ namespace {
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 // Fewer than these are not worth another thread: centres for the two
-// sides of a cut, and triangles for one look at each.
-constexpr std::size_t kSerialTriangles = 1 << 13;
+// sides of a cut, and items for one pass over them.
+constexpr std::size_t kSerialCentres = 1 << 13;
 constexpr std::size_t kSerialPass = 1 << 15;
 // The cuts are placed among the centres of every so many triangles, no
 // fewer than this many, and then every triangle is put on its side of
@@ -286,7 +286,7 @@ void Split(std::span<TCentre> centres, std::span<TCentre> spare, const TSpans& s
     const std::size_t cut = sides.Cut;
     cuts[0] = {at, static_cast<std::uint32_t>(direction), kNone, static_cast<std::uint32_t>(2 * before)};
     const std::size_t beforeWorkers = std::max<std::size_t>(workers / 2, 1);
-    const bool apart = workers > 1 && centres.size() > kSerialTriangles;
+    const bool apart = workers > 1 && centres.size() > kSerialCentres;
     ForEachIndex(2, apart ? 2 : 1, [&](std::size_t half) {
         if (half == 0)
             Split(spare.first(cut), centres.first(cut), sides.Spans[0], first, before, directions,

@@ -862,6 +862,16 @@ struct InPartsCase {
 
 class InParts : public testing::TestWithParam<InPartsCase> {};
 
+// Keeps the first mesh made and compares each later one with it, bit for bit.
+void ExpectTheSameAsTheFirst(const TTriangleMesh& mesh, std::optional<TTriangleMesh>& first) {
+    if (!first) {
+        first = mesh;
+        return;
+    }
+    EXPECT_EQ(mesh.Triangles, first->Triangles);
+    EXPECT_EQ(PositionBits(mesh), PositionBits(*first));
+}
+
 TEST_P(InParts, TheSameMeshForAnyNumberOfWorkers) {
     std::optional<TTriangleMesh> first;
     for (const std::size_t workers : {1, 2, 7}) {
@@ -877,12 +887,7 @@ TEST_P(InParts, TheSameMeshForAnyNumberOfWorkers) {
         EXPECT_LE(mesh.Positions.size(), GetParam().maxVertices);
         EXPECT_GT(mesh.Positions.size(), GetParam().maxVertices / 2);
         EXPECT_TRUE(IsClosed(mesh) || !GetParam().closed);
-        if (!first) {
-            first = mesh;
-            continue;
-        }
-        EXPECT_EQ(mesh.Triangles, first->Triangles);
-        EXPECT_EQ(PositionBits(mesh), PositionBits(*first));
+        ExpectTheSameAsTheFirst(mesh, first);
     }
 }
 
@@ -931,12 +936,7 @@ TEST_P(PartsEdge, RunsAndGivesTheSameMeshForAnyNumberOfWorkers) {
         }
         for (const TTriangle& triangle : mesh.Triangles)
             for (const std::uint32_t vertex : triangle) ASSERT_LT(vertex, mesh.Positions.size());
-        if (!first) {
-            first = mesh;
-            continue;
-        }
-        EXPECT_EQ(mesh.Triangles, first->Triangles);
-        EXPECT_EQ(PositionBits(mesh), PositionBits(*first));
+        ExpectTheSameAsTheFirst(mesh, first);
     }
 }
 
