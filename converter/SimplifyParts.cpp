@@ -84,8 +84,8 @@ void ForEachRange(std::size_t count, std::size_t workers, Work work) {
     ForEachShare(count, Shares(count, workers), work);
 }
 
-// count copies of value, set side by side, so that the workers share the
-// first touch of the pages.
+// An array of count copies of value, set side by side, so that the
+// workers share the first touch of its pages.
 template <typename T>
 std::unique_ptr<T[]> Filled(std::size_t count, T value, std::size_t workers) {
     auto values = std::make_unique_for_overwrite<T[]>(count);
@@ -120,7 +120,8 @@ void Widen(TSpans& spans, const TSpans& other) {
     }
 }
 
-// Sums of a few doubles in one order, the same on every processor.
+// A triangle's centre along each direction: sums of a few doubles in one
+// order, the same on every processor.
 inline std::array<float, 4> CentreOf(const TPosition* positions, const TTriangle& triangle,
                                      std::span<const TDirection> directions) {
     std::array<double, 3> sum;
@@ -451,8 +452,8 @@ struct TKeep {
     std::size_t Vertices = 0;
 };
 
-// Marks every vertex of triangles in marks; the marks of several threads
-// may fall on one vertex, and all of them set it.
+// Marks in marks every vertex of the triangles for which taken holds; the
+// marks of several threads may fall on one vertex, and all of them set it.
 void MarkVertices(std::span<const TTriangle> triangles, std::vector<std::uint8_t>& marks, std::size_t workers,
                   const auto& taken) {
     ForEachRange(triangles.size(), workers, [&](std::size_t, std::size_t begin, std::size_t end) {
