@@ -24,6 +24,7 @@
 #include <memory>
 #include <meshoptimizer.h>
 #include <span>
+#include <tuple>
 
 #include "Workers.h"
 
@@ -32,10 +33,16 @@ namespace convert {
 namespace {
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-// Fewer triangles than these are not worth another thread: for the two
-// sides of a cut, and for one look at each triangle.
-constexpr std::size_t kSerialTriangles = 1 << 16;
-constexpr std::size_t kSerialPass = 1 << 18;
+// Fewer than these are not worth another thread: centres for the two
+// sides of a cut, and items for one pass over them.
+constexpr std::size_t kSerialCentres = 1 << 13;
+constexpr std::size_t kSerialPass = 1 << 15;
+// The cuts are placed among the centres of every so many triangles, no
+// fewer than this many, and then every triangle is put on its side of
+// them: the parts are as even as with all centres, to a few hundredths,
+// at a fraction of the moves. A mesh of fewer than twice this many is
+// cut among all its centres.
+constexpr std::size_t kSampleSize = 1 << 15;
 // The cut of a box goes along one of these: the axes in the first round,
 // the box's diagonals in the second. No diagonal is an axis, so no plane
 // of one round lies in a plane of the other.
@@ -56,7 +63,6 @@ constexpr float kPartError = 0.005f;
 // A triangle's centre as it lies along each of the round's directions.
 struct TCentre {
     std::array<float, 4> At;
-    std::uint32_t Triangle;
 };
 
 std::size_t Shares(std::size_t count, std::size_t workers) {
@@ -67,33 +73,26 @@ std::size_t Shares(std::size_t count, std::size_t workers) {
 // side by side where the count is large enough to be worth it. What the
 // ranges add up to must not depend on how many there are.
 template <typename Work>
-void ForEachRange(std::size_t count, std::size_t workers, Work work) {
-    const std::size_t shares = Shares(count, workers);
+void ForEachShare(std::size_t count, std::size_t shares, Work work) {
+    if (shares == 1) return work(0, 0, count);  // the pool's hand-over costs more than a short range
     ForEachIndex(shares, shares,
                  [&](std::size_t share) { work(share, count * share / shares, count * (share + 1) / shares); });
 }
 
-// The centres are left unset until the workers fill them, so that they
-// share the first touch of the pages.
-std::unique_ptr<TCentre[]> Centres(const TPosition* positions, std::span<const TTriangle> triangles,
-                                   std::span<const TDirection> directions, std::size_t workers) {
-    auto centres = std::make_unique_for_overwrite<TCentre[]>(triangles.size());
-    ForEachRange(triangles.size(), workers, [&](std::size_t, std::size_t begin, std::size_t end) {
-        TCentre* out = centres.get();
-        for (std::size_t t = begin; t < end; ++t) {
-            const TTriangle& triangle = triangles[t];
-            std::array<double, 3> sum;
-            for (int i = 0; i < 3; ++i)
-                sum[i] = double{positions[triangle[0]][i]} + positions[triangle[1]][i] + positions[triangle[2]][i];
-            // Sums of a few doubles in one order, the same on every processor.
-            TCentre centre{{}, static_cast<std::uint32_t>(t)};
-            for (std::size_t d = 0; d < directions.size(); ++d)
-                centre.At[d] = static_cast<float>(
-                    (directions[d][0] * sum[0] + directions[d][1] * sum[1] + directions[d][2] * sum[2]) / 3);
-            out[t] = centre;
-        }
+template <typename Work>
+void ForEachRange(std::size_t count, std::size_t workers, Work work) {
+    ForEachShare(count, Shares(count, workers), work);
+}
+
+// An array of count copies of value, set side by side, so that the
+// workers share the first touch of its pages.
+template <typename T>
+std::unique_ptr<T[]> Filled(std::size_t count, T value, std::size_t workers) {
+    auto values = std::make_unique_for_overwrite<T[]>(count);
+    ForEachRange(count, workers, [&](std::size_t, std::size_t begin, std::size_t end) {
+        std::fill(values.get() + begin, values.get() + end, value);
     });
-    return centres;
+    return values;
 }
 
 struct TSpan {
@@ -101,50 +100,96 @@ struct TSpan {
     float Highest = -std::numeric_limits<float>::infinity();
 };
 
-// The direction along which the centres lie farthest apart, and how far.
-std::pair<std::size_t, TSpan> LongestSide(std::span<const TCentre> centres, std::size_t directions,
-                                          std::size_t workers) {
-    std::vector<std::array<TSpan, 4>> spans(Shares(centres.size(), workers));
-    ForEachRange(centres.size(), workers, [&](std::size_t share, std::size_t begin, std::size_t end) {
-        std::array<TSpan, 4> span;
-        for (std::size_t c = begin; c < end; ++c)
-            for (std::size_t d = 0; d < 4; ++d) {
-                span[d].Lowest = std::min(span[d].Lowest, centres[c].At[d]);
-                span[d].Highest = std::max(span[d].Highest, centres[c].At[d]);
-            }
-        spans[share] = span;
-    });
-    std::size_t longest = 0;
-    std::array<TSpan, 4> whole;
-    for (std::size_t d = 0; d < directions; ++d) {
-        for (const auto& span : spans) {
-            whole[d].Lowest = std::min(whole[d].Lowest, span[d].Lowest);
-            whole[d].Highest = std::max(whole[d].Highest, span[d].Highest);
-        }
-        if (double{whole[d].Highest} - whole[d].Lowest > double{whole[longest].Highest} - whole[longest].Lowest)
-            longest = d;
+// How far some centres reach along each direction. The passes that move
+// centres take their spans too, so that no pass of its own is needed to
+// choose the next cut's direction; the lowest and highest of a set are
+// the same in any order.
+using TSpans = std::array<TSpan, 4>;
+
+void Widen(TSpans& spans, const std::array<float, 4>& at) {
+    for (std::size_t d = 0; d < 4; ++d) {
+        spans[d].Lowest = std::min(spans[d].Lowest, at[d]);
+        spans[d].Highest = std::max(spans[d].Highest, at[d]);
     }
-    return {longest, whole[longest]};
 }
 
-// How many centres fall in each of kSlices slices of [lowest, highest);
-// the counts are whole numbers, the same however the work is shared.
-std::vector<std::size_t> Slices(std::span<const TCentre> centres, std::size_t direction, double lowest, double highest,
-                                std::size_t workers) {
-    std::vector<std::vector<std::size_t>> counts(Shares(centres.size(), workers));
+void Widen(TSpans& spans, const TSpans& other) {
+    for (std::size_t d = 0; d < 4; ++d) {
+        spans[d].Lowest = std::min(spans[d].Lowest, other[d].Lowest);
+        spans[d].Highest = std::max(spans[d].Highest, other[d].Highest);
+    }
+}
+
+// A triangle's centre along each direction: sums of a few doubles in one
+// order, the same on every processor.
+inline std::array<float, 4> CentreOf(const TPosition* positions, const TTriangle& triangle,
+                                     std::span<const TDirection> directions) {
+    std::array<double, 3> sum;
+    for (int i = 0; i < 3; ++i)
+        sum[i] = double{positions[triangle[0]][i]} + positions[triangle[1]][i] + positions[triangle[2]][i];
+    std::array<float, 4> at{};
+    for (std::size_t d = 0; d < directions.size(); ++d)
+        at[d] =
+            static_cast<float>((directions[d][0] * sum[0] + directions[d][1] * sum[1] + directions[d][2] * sum[2]) / 3);
+    return at;
+}
+
+// The centres of count triangles, every stride-th, and how far they
+// reach. They are left unset until the workers fill them, so that the
+// workers share the first touch of the pages.
+std::pair<std::unique_ptr<TCentre[]>, TSpans> Centres(const TPosition* positions, std::span<const TTriangle> triangles,
+                                                      std::size_t stride, std::size_t count,
+                                                      std::span<const TDirection> directions, std::size_t workers) {
+    auto centres = std::make_unique_for_overwrite<TCentre[]>(count);
+    // A sampled centre waits for its triangle and corners to come from
+    // memory: the centres are shared out as the triangles they stand for.
+    std::vector<TSpans> spans(Shares(triangles.size(), workers));
+    ForEachShare(count, spans.size(), [&](std::size_t share, std::size_t begin, std::size_t end) {
+        TSpans span;
+        for (std::size_t c = begin; c < end; ++c) {
+            centres[c] = {CentreOf(positions, triangles[c * stride], directions)};
+            Widen(span, centres[c].At);
+        }
+        spans[share] = span;
+    });
+    TSpans whole;
+    for (const TSpans& span : spans) Widen(whole, span);
+    return {std::move(centres), whole};
+}
+
+// The direction along which the centres lie farthest apart, and how far.
+std::pair<std::size_t, TSpan> LongestSide(const TSpans& spans, std::size_t directions) {
+    std::size_t longest = 0;
+    for (std::size_t d = 1; d < directions; ++d)
+        if (double{spans[d].Highest} - spans[d].Lowest > double{spans[longest].Highest} - spans[longest].Lowest)
+            longest = d;
+    return {longest, spans[longest]};
+}
+
+// How many centres fall in each of kSlices slices of [lowest, highest),
+// into counts; the counts are whole numbers, the same however the work is
+// shared. A range on one thread counts into counts itself, as most boxes
+// are small.
+void Slices(std::span<const TCentre> centres, std::size_t direction, double lowest, double highest, std::size_t workers,
+            std::vector<std::size_t>& counts) {
     const double scale = kSlices / (highest - lowest);
-    ForEachRange(centres.size(), workers, [&](std::size_t share, std::size_t begin, std::size_t end) {
-        std::vector<std::size_t> count(kSlices);
+    const auto count = [&](std::size_t begin, std::size_t end, std::vector<std::size_t>& into) {
         for (std::size_t c = begin; c < end; ++c) {
             const double at = centres[c].At[direction];
             if (at >= lowest && at < highest)
-                ++count[std::min(kSlices - 1, static_cast<std::size_t>((at - lowest) * scale))];
+                ++into[std::min(kSlices - 1, static_cast<std::size_t>((at - lowest) * scale))];
         }
-        counts[share] = std::move(count);
+    };
+    counts.assign(kSlices, 0);
+    const std::size_t shares = Shares(centres.size(), workers);
+    if (shares == 1) return count(0, centres.size(), counts);
+    std::vector<std::vector<std::size_t>> shared(shares);
+    ForEachRange(centres.size(), workers, [&](std::size_t share, std::size_t begin, std::size_t end) {
+        shared[share].assign(kSlices, 0);
+        count(begin, end, shared[share]);
     });
-    for (std::size_t share = 1; share < counts.size(); ++share)
-        for (std::size_t s = 0; s < kSlices; ++s) counts[0][s] += counts[share][s];
-    return std::move(counts[0]);
+    for (const std::vector<std::size_t>& own : shared)
+        for (std::size_t s = 0; s < kSlices; ++s) counts[s] += own[s];
 }
 
 // A value along direction with about cut centres below it.
@@ -153,8 +198,9 @@ double CutAt(std::span<const TCentre> centres, std::size_t direction, TSpan span
     double lowest = span.Lowest,
            highest = std::nextafter(double{span.Highest}, std::numeric_limits<double>::infinity());
     std::size_t below = 0;
+    std::vector<std::size_t> counts;
     for (int refinement = 0;; ++refinement) {
-        const std::vector<std::size_t> counts = Slices(centres, direction, lowest, highest, workers);
+        Slices(centres, direction, lowest, highest, workers, counts);
         std::size_t slice = 0;
         while (slice + 1 < kSlices && below + counts[slice] <= cut) below += counts[slice++];
         const double width = (highest - lowest) / kSlices;
@@ -171,77 +217,151 @@ double CutAt(std::span<const TCentre> centres, std::size_t direction, TSpan span
     }
 }
 
-// Which part each triangle is in, and each part's triangles in the order
-// of the mesh.
-struct TParts {
-    std::vector<std::uint32_t> PartOf;
-    std::vector<std::vector<std::uint32_t>> Triangles;
+// The two sides of a cut: how many centres went below it, and how far
+// the centres of each side reach.
+struct TSides {
+    std::size_t Cut = 0;
+    std::array<TSpans, 2> Spans;  // below, then the others
 };
 
 // Moves the centres below at, then the others, to spare, each in the order
-// they had; how many went first.
-std::size_t Distribute(std::span<const TCentre> centres, std::span<TCentre> spare, std::size_t direction, double at,
-                       std::size_t workers) {
-    std::vector<std::size_t> below(Shares(centres.size(), workers) + 1);
+// they had.
+TSides Distribute(std::span<const TCentre> centres, std::span<TCentre> spare, std::size_t direction, double at,
+                  std::size_t workers) {
+    const std::size_t shares = Shares(centres.size(), workers);
+    std::vector<std::size_t> below(shares + 1);
     ForEachRange(centres.size(), workers, [&](std::size_t share, std::size_t begin, std::size_t end) {
         below[share + 1] = static_cast<std::size_t>(std::count_if(
             centres.begin() + begin, centres.begin() + end, [&](const TCentre& c) { return c.At[direction] < at; }));
     });
     for (std::size_t share = 1; share < below.size(); ++share) below[share] += below[share - 1];
-    const std::size_t cut = below.back();
+    TSides sides{below.back(), {}};
+    std::vector<std::array<TSpans, 2>> spans(shares);
     ForEachRange(centres.size(), workers, [&](std::size_t share, std::size_t begin, std::size_t end) {
-        std::size_t first = below[share], second = cut + begin - below[share];
-        for (std::size_t c = begin; c < end; ++c)
-            spare[centres[c].At[direction] < at ? first++ : second++] = centres[c];
+        // Each side's place and span apart, not picked by index, so that
+        // they stay in registers.
+        std::size_t first = below[share], second = sides.Cut + begin - below[share];
+        TSpans firstSpan, secondSpan;
+        for (std::size_t c = begin; c < end; ++c) {
+            const TCentre& centre = centres[c];
+            if (centre.At[direction] < at) {
+                spare[first++] = centre;
+                Widen(firstSpan, centre.At);
+            } else {
+                spare[second++] = centre;
+                Widen(secondSpan, centre.At);
+            }
+        }
+        spans[share] = {firstSpan, secondSpan};
     });
-    return cut;
+    for (const std::array<TSpans, 2>& span : spans)
+        for (std::size_t side = 0; side < 2; ++side) Widen(sides.Spans[side], span[side]);
+    return sides;
 }
 
-// Gives the triangles of centres the parts first ... first + parts - 1:
-// each cut goes across the box's longest side among directions, with
-// about as many triangles on either side as parts. Which side a triangle
-// goes to depends on its centre alone, so the parts depend on nothing but
-// the mesh; the two sides of a cut are split side by side.
-void Split(std::span<TCentre> centres, std::span<TCentre> spare, std::uint32_t first, std::size_t parts,
-           std::size_t directions, TParts& out, std::size_t workers) {
+// A cut of a box, or where it is a part, the part. The cuts of a box
+// with parts parts take 2 * parts - 1 entries, in preorder: the box, the
+// cuts of the side below, then those of the other.
+struct TCut {
+    double At = 0;
+    std::uint32_t Direction = 0;
+    std::uint32_t Part = kNone;  // kNone for a cut
+    std::uint32_t Above = 0;     // the entry of the side above; that below follows this one
+};
+
+// Cuts the box of centres, which reach as far as spans, into the parts
+// first ... first + parts - 1: each cut goes across the box's longest
+// side among directions, with about as many centres on either side as
+// parts. Which side a centre goes to depends on it alone, so the cuts
+// depend on nothing but the mesh; the two sides are cut side by side.
+void Split(std::span<TCentre> centres, std::span<TCentre> spare, const TSpans& spans, std::uint32_t first,
+           std::size_t parts, std::size_t directions, std::span<TCut> cuts, std::size_t workers) {
     if (parts == 1 || centres.size() <= 1) {
-        std::vector<std::uint32_t>& triangles = out.Triangles[first];
-        triangles.reserve(centres.size());
-        for (const TCentre& centre : centres) {
-            out.PartOf[centre.Triangle] = first;
-            triangles.push_back(centre.Triangle);
-        }
+        cuts[0].Part = first;
         return;
     }
-    const auto [direction, span] = LongestSide(centres, directions, workers);
+    const auto [direction, span] = LongestSide(spans, directions);
     const std::size_t before = parts / 2;
     const double at = CutAt(centres, direction, span, centres.size() * before / parts, workers);
-    const std::size_t cut = Distribute(centres, spare, direction, at, workers);
+    const TSides sides = Distribute(centres, spare, direction, at, workers);
+    const std::size_t cut = sides.Cut;
+    cuts[0] = {at, static_cast<std::uint32_t>(direction), kNone, static_cast<std::uint32_t>(2 * before)};
     const std::size_t beforeWorkers = std::max<std::size_t>(workers / 2, 1);
-    const bool apart = workers > 1 && centres.size() > kSerialTriangles;
+    const bool apart = workers > 1 && centres.size() > kSerialCentres;
     ForEachIndex(2, apart ? 2 : 1, [&](std::size_t half) {
         if (half == 0)
-            Split(spare.first(cut), centres.first(cut), first, before, directions, out, beforeWorkers);
+            Split(spare.first(cut), centres.first(cut), sides.Spans[0], first, before, directions,
+                  cuts.subspan(1, 2 * before - 1), beforeWorkers);
         else
-            Split(spare.subspan(cut), centres.subspan(cut), first + static_cast<std::uint32_t>(before), parts - before,
-                  directions, out, std::max<std::size_t>(workers - beforeWorkers, 1));
+            Split(spare.subspan(cut), centres.subspan(cut), sides.Spans[1], first + static_cast<std::uint32_t>(before),
+                  parts - before, directions, cuts.subspan(2 * before),
+                  std::max<std::size_t>(workers - beforeWorkers, 1));
     });
+}
+
+// The part of a centre: the sides it falls on, cut by cut.
+std::uint32_t PartAt(std::span<const TCut> cuts, const std::array<float, 4>& at) {
+    std::size_t cut = 0;
+    while (cuts[cut].Part == kNone) cut += at[cuts[cut].Direction] < cuts[cut].At ? 1 : cuts[cut].Above;
+    return cuts[cut].Part;
+}
+
+// Which part each triangle is in, and each part's triangles in the order
+// of the mesh.
+struct TParts {
+    std::unique_ptr<std::uint32_t[]> PartOf;
+    std::vector<std::vector<std::uint32_t>> Triangles;
+};
+
+std::vector<TCut> Cuts(const TPosition* positions, std::span<const TTriangle> triangles, std::size_t parts,
+                       std::span<const TDirection> directions, std::size_t workers) {
+    const std::size_t stride = std::max<std::size_t>(triangles.size() / kSampleSize, 1);
+    const std::size_t count = (triangles.size() + stride - 1) / stride;
+    const auto [centres, spans] = Centres(positions, triangles, stride, count, directions, workers);
+    const auto spare = std::make_unique_for_overwrite<TCentre[]>(count);
+    std::vector<TCut> cuts(2 * parts - 1);
+    Split({centres.get(), count}, {spare.get(), count}, spans, 0, parts, directions.size(), cuts, workers);
+    return cuts;
 }
 
 TParts Partition(const TPosition* positions, std::span<const TTriangle> triangles, std::size_t parts,
                  std::span<const TDirection> directions, std::size_t workers) {
-    const std::size_t count = triangles.size();
-    const std::unique_ptr<TCentre[]> centres = Centres(positions, triangles, directions, workers);
-    const auto spare = std::make_unique_for_overwrite<TCentre[]>(count);
-    TParts out{std::vector<std::uint32_t>(count), std::vector<std::vector<std::uint32_t>>(parts)};
-    Split({centres.get(), count}, {spare.get(), count}, 0, parts, directions.size(), out, workers);
+    const std::vector<TCut> cuts = Cuts(positions, triangles, parts, directions, workers);
+    // Each triangle's part, and how many of each part every share holds,
+    // so that the shares then write their triangles to places of their own.
+    TParts out{std::make_unique_for_overwrite<std::uint32_t[]>(triangles.size()),
+               std::vector<std::vector<std::uint32_t>>(parts)};
+    const std::size_t shares = Shares(triangles.size(), workers);
+    std::vector<std::vector<std::size_t>> counts(shares);
+    ForEachRange(triangles.size(), workers, [&](std::size_t share, std::size_t begin, std::size_t end) {
+        std::vector<std::size_t> count(parts);
+        for (std::size_t t = begin; t < end; ++t) {
+            out.PartOf[t] = PartAt(cuts, CentreOf(positions, triangles[t], directions));
+            ++count[out.PartOf[t]];
+        }
+        counts[share] = std::move(count);
+    });
+    ForEachIndex(parts, workers, [&](std::size_t part) {
+        std::size_t total = 0;
+        for (std::vector<std::size_t>& count : counts) {
+            const std::size_t own = count[part];
+            count[part] = total;  // where the share's triangles of the part start
+            total += own;
+        }
+        out.Triangles[part].resize(total);
+    });
+    ForEachRange(triangles.size(), workers, [&](std::size_t share, std::size_t begin, std::size_t end) {
+        std::vector<std::size_t>& next = counts[share];
+        for (std::size_t t = begin; t < end; ++t)
+            out.Triangles[out.PartOf[t]][next[out.PartOf[t]]++] = static_cast<std::uint32_t>(t);
+    });
     return out;
 }
 
 // For each vertex, the last part that uses it.
-std::vector<std::uint32_t> LastParts(std::size_t vertexCount, std::span<const TTriangle> triangles,
-                                     const std::vector<std::uint32_t>& partOf, std::size_t workers) {
-    std::vector<std::uint32_t> lastPart(vertexCount, 0);
+std::unique_ptr<std::uint32_t[]> LastParts(std::size_t vertexCount, std::span<const TTriangle> triangles,
+                                           const std::uint32_t* partOf, std::size_t workers) {
+    auto lastPart = Filled<std::uint32_t>(vertexCount, 0, workers);
     ForEachRange(triangles.size(), workers, [&](std::size_t, std::size_t begin, std::size_t end) {
         for (std::size_t t = begin; t < end; ++t)
             for (const std::uint32_t vertex : triangles[t]) {
@@ -255,9 +375,10 @@ std::vector<std::uint32_t> LastParts(std::size_t vertexCount, std::span<const TT
 }
 
 // The vertices of the triangles that stay whole, which the parts lock.
-std::vector<std::uint8_t> LockedVertices(std::span<const TTriangle> triangles, const std::vector<std::uint32_t>& partOf,
-                                         const std::vector<std::uint32_t>& lastPart, std::size_t workers) {
-    std::vector<std::uint8_t> locked(lastPart.size(), 0);
+std::unique_ptr<std::uint8_t[]> LockedVertices(std::size_t vertexCount, std::span<const TTriangle> triangles,
+                                               const std::uint32_t* partOf, const std::uint32_t* lastPart,
+                                               std::size_t workers) {
+    auto locked = Filled<std::uint8_t>(vertexCount, 0, workers);
     ForEachRange(triangles.size(), workers, [&](std::size_t, std::size_t begin, std::size_t end) {
         for (std::size_t t = begin; t < end; ++t) {
             const TTriangle& triangle = triangles[t];
@@ -282,10 +403,9 @@ struct TPartResult {
 // every vertex of them; no two parts' inner triangles share a vertex, so
 // each part writes entries of its own.
 TPartResult SimplifyPart(const TPositions& meshPositions, std::span<const TTriangle> meshTriangles,
-                         std::span<const std::uint32_t> triangles, std::uint32_t part,
-                         const std::vector<std::uint32_t>& lastPart, const std::vector<std::uint8_t>& fine,
-                         const std::vector<std::uint8_t>& locked, double share,
-                         std::vector<std::uint32_t>& localIndex) {
+                         std::span<const std::uint32_t> triangles, std::uint32_t part, const std::uint32_t* lastPart,
+                         const std::vector<std::uint8_t>& fine, const std::uint8_t* locked, double share,
+                         std::uint32_t* localIndex) {
     TPartResult result;
     std::vector<std::uint32_t> meshVertex;
     std::vector<TPosition> positions;
@@ -332,18 +452,61 @@ struct TKeep {
     std::size_t Vertices = 0;
 };
 
+// Marks in marks every vertex of the triangles for which taken holds; the
+// marks of several threads may fall on one vertex, and all of them set it.
+void MarkVertices(std::span<const TTriangle> triangles, std::vector<std::uint8_t>& marks, std::size_t workers,
+                  const auto& taken) {
+    ForEachRange(triangles.size(), workers, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t t = begin; t < end; ++t)
+            if (taken(triangles[t]))
+                for (const std::uint32_t vertex : triangles[t])
+                    std::atomic_ref<std::uint8_t>(marks[vertex]).store(1, std::memory_order_relaxed);
+    });
+}
+
 double ShareToKeep(TKeep keep, std::span<const TTriangle> rest, std::span<const TTriangle> touched,
-                   const std::vector<std::uint8_t>& fine, const std::vector<std::uint8_t>& locked) {
+                   const std::vector<std::uint8_t>& fine, const std::uint8_t* locked, std::size_t workers) {
     if (keep.Vertices == 0) return keep.Share;
     std::vector<std::uint8_t> used(fine.size(), 0);
     for (const auto triangles : {rest, touched})
-        for (const TTriangle& triangle : triangles)
-            for (const std::uint32_t vertex : triangle) used[vertex] = 1;
+        MarkVertices(triangles, used, workers, [](const TTriangle&) { return true; });
+    std::vector<std::array<std::size_t, 2>> counts(Shares(used.size(), workers));
+    ForEachRange(used.size(), workers, [&](std::size_t share, std::size_t begin, std::size_t end) {
+        std::array<std::size_t, 2> count{};  // those that stay, those free to go
+        for (std::size_t vertex = begin; vertex < end; ++vertex)
+            if (used[vertex]) ++count[fine[vertex] && !locked[vertex] ? 1 : 0];
+        counts[share] = count;
+    });
     std::size_t stay = 0, free = 0;
-    for (std::size_t vertex = 0; vertex < used.size(); ++vertex)
-        if (used[vertex]) ++(fine[vertex] && !locked[vertex] ? free : stay);
+    for (const std::array<std::size_t, 2>& count : counts) {
+        stay += count[0];
+        free += count[1];
+    }
     if (free == 0 || stay >= keep.Vertices) return 0;
     return std::min(1.0, static_cast<double>(keep.Vertices - stay) / static_cast<double>(free));
+}
+
+// The triangles for which taken holds, then the others, each in the order
+// of the mesh.
+std::pair<TTriangles, TTriangles> SortOut(std::span<const TTriangle> triangles, std::size_t workers,
+                                          const auto& taken) {
+    const std::size_t shares = Shares(triangles.size(), workers);
+    std::vector<std::size_t> before(shares + 1);
+    ForEachRange(triangles.size(), workers, [&](std::size_t share, std::size_t begin, std::size_t end) {
+        before[share + 1] =
+            static_cast<std::size_t>(std::count_if(triangles.begin() + begin, triangles.begin() + end, taken));
+    });
+    for (std::size_t share = 1; share < before.size(); ++share) before[share] += before[share - 1];
+    std::pair<TTriangles, TTriangles> out{TTriangles(before.back()), TTriangles(triangles.size() - before.back())};
+    ForEachRange(triangles.size(), workers, [&](std::size_t share, std::size_t begin, std::size_t end) {
+        std::size_t first = before[share], second = begin - before[share];
+        for (std::size_t t = begin; t < end; ++t)
+            if (taken(triangles[t]))
+                out.first[first++] = triangles[t];
+            else
+                out.second[second++] = triangles[t];
+    });
+    return out;
 }
 
 // One round over the triangles around the vertices no round has
@@ -361,33 +524,34 @@ double SimplifyRound(TTriangleMesh& mesh, std::vector<std::uint8_t>& fine, std::
     if (std::find(fine.begin(), fine.end(), 0) == fine.end()) {
         touched = std::move(mesh.Triangles);
     } else {
-        const auto touches = [](const TTriangle& triangle, const std::vector<std::uint8_t>& vertices) {
-            return std::any_of(triangle.begin(), triangle.end(),
-                               [&](std::uint32_t vertex) { return vertices[vertex] != 0; });
+        const auto touches = [](const std::vector<std::uint8_t>& vertices) {
+            return [&vertices](const TTriangle& triangle) {
+                return std::any_of(triangle.begin(), triangle.end(),
+                                   [&](std::uint32_t vertex) { return vertices[vertex] != 0; });
+            };
         };
         std::vector<std::uint8_t> near = fine;
-        for (const TTriangle& triangle : mesh.Triangles)
-            if (touches(triangle, fine))
-                for (const std::uint32_t vertex : triangle) near[vertex] = 1;
-        for (const TTriangle& triangle : mesh.Triangles) (touches(triangle, near) ? touched : rest).push_back(triangle);
+        MarkVertices(mesh.Triangles, near, workers, touches(fine));
+        std::tie(touched, rest) = SortOut(mesh.Triangles, workers, touches(near));
     }
     const std::size_t parts = std::max<std::size_t>(touched.size() / trianglesPerPart, 1);
     const TParts split = Partition(mesh.Positions.data(), touched, parts, directions, workers);
     const std::vector<std::vector<std::uint32_t>>& byPart = split.Triangles;
-    const std::vector<std::uint32_t> lastPart = LastParts(mesh.Positions.size(), touched, split.PartOf, workers);
-    const std::vector<std::uint8_t> locked = LockedVertices(touched, split.PartOf, lastPart, workers);
-    const double share = ShareToKeep(keep, rest, touched, fine, locked);
+    const std::size_t vertexCount = mesh.Positions.size();
+    const auto lastPart = LastParts(vertexCount, touched, split.PartOf.get(), workers);
+    const auto locked = LockedVertices(vertexCount, touched, split.PartOf.get(), lastPart.get(), workers);
+    const double share = ShareToKeep(keep, rest, touched, fine, locked.get(), workers);
 
     std::vector<std::uint32_t> order(parts);
     for (std::uint32_t part = 0; part < parts; ++part) order[part] = part;
     std::stable_sort(order.begin(), order.end(),
                      [&](std::uint32_t a, std::uint32_t b) { return byPart[a].size() > byPart[b].size(); });
-    std::vector<std::uint32_t> localIndex(mesh.Positions.size(), kNone);
+    const auto localIndex = Filled(vertexCount, kNone, workers);
     std::vector<TPartResult> results(parts);
     ForEachIndex(parts, workers, [&](std::size_t i) {
         const std::uint32_t part = order[i];
-        results[part] =
-            SimplifyPart(mesh.Positions, touched, byPart[part], part, lastPart, fine, locked, share, localIndex);
+        results[part] = SimplifyPart(mesh.Positions, touched, byPart[part], part, lastPart.get(), fine, locked.get(),
+                                     share, localIndex.get());
     });
 
     std::size_t total = rest.size();

@@ -22,6 +22,7 @@
 #include "OwnReaders.h"
 #include "Prepare.h"
 #include "Simplify.h"
+#include "SimplifyParts.h"
 #include "Texture.h"
 #include "Weld.h"
 #include "assets/SphereMaps.h"
@@ -923,6 +924,16 @@ struct InPartsCase {
 
 class InParts : public testing::TestWithParam<InPartsCase> {};
 
+// Keeps the first mesh made and compares each later one with it, bit for bit.
+void ExpectTheSameAsTheFirst(const TTriangleMesh& mesh, std::optional<TTriangleMesh>& first) {
+    if (!first) {
+        first = mesh;
+        return;
+    }
+    EXPECT_EQ(mesh.Triangles, first->Triangles);
+    EXPECT_EQ(PositionBits(mesh), PositionBits(*first));
+}
+
 TEST_P(InParts, TheSameMeshForAnyNumberOfWorkers) {
     std::optional<TTriangleMesh> first;
     for (const std::size_t workers : {1, 2, 7}) {
@@ -938,12 +949,7 @@ TEST_P(InParts, TheSameMeshForAnyNumberOfWorkers) {
         EXPECT_LE(mesh.Positions.size(), GetParam().maxVertices);
         EXPECT_GT(mesh.Positions.size(), GetParam().maxVertices / 2);
         EXPECT_TRUE(IsClosed(mesh) || !GetParam().closed);
-        if (!first) {
-            first = mesh;
-            continue;
-        }
-        EXPECT_EQ(mesh.Triangles, first->Triangles);
-        EXPECT_EQ(PositionBits(mesh), PositionBits(*first));
+        ExpectTheSameAsTheFirst(mesh, first);
     }
 }
 
@@ -954,6 +960,54 @@ INSTANTIATE_TEST_SUITE_P(Simplify, InParts,
                          testing::Values(InPartsCase{"SmallParts", Torus(128, 128), 2000, 1024, true},
                                          InPartsCase{"BoxesSplitSideBySide", Torus(256, 520), kMaxMeshVertices,
                                                      kTrianglesPerPart, false}),
+                         CaseName());
+
+// Triangles apart from one another whose centres all lie exactly at the
+// origin: no cut can put two of them on different sides.
+TTriangleMesh OneCentre(int count) {
+    TTriangleMesh mesh;
+    for (int i = 1; i <= count; ++i) {
+        const auto base = static_cast<std::uint32_t>(mesh.Positions.size());
+        const auto f = static_cast<float>(i);
+        mesh.Positions.push_back({f, 2, 1});
+        mesh.Positions.push_back({-2 * f, 1, 3});
+        mesh.Positions.push_back({f, -3, -4});
+        mesh.Triangles.push_back({base, base + 1, base + 2});
+    }
+    return mesh;
+}
+
+struct PartsEdgeCase {
+    const char* name;
+    TTriangleMesh mesh;
+    std::size_t trianglesPerPart;
+    std::size_t vertices;
+    bool keepsAll;  // nothing there can go: every vertex on a border
+};
+
+class PartsEdge : public testing::TestWithParam<PartsEdgeCase> {};
+
+TEST_P(PartsEdge, RunsAndGivesTheSameMeshForAnyNumberOfWorkers) {
+    std::optional<TTriangleMesh> first;
+    for (const std::size_t workers : {1, 7}) {
+        SCOPED_TRACE(workers);
+        TTriangleMesh mesh = GetParam().mesh;
+        EXPECT_GE(SimplifyInParts(mesh, GetParam().trianglesPerPart, GetParam().vertices, workers), 0);
+        if (GetParam().keepsAll) {
+            EXPECT_EQ(mesh.Triangles.size(), GetParam().mesh.Triangles.size());
+        }
+        for (const TTriangle& triangle : mesh.Triangles)
+            for (const std::uint32_t vertex : triangle) ASSERT_LT(vertex, mesh.Positions.size());
+        ExpectTheSameAsTheFirst(mesh, first);
+    }
+}
+
+// The mesh of all centres at one point has enough triangles for the cuts
+// to be placed among a sample of them.
+INSTANTIATE_TEST_SUITE_P(Simplify, PartsEdge,
+                         testing::Values(PartsEdgeCase{"Empty", TTriangleMesh{}, 1024, 100, true},
+                                         PartsEdgeCase{"OnePart", Torus(64, 64), 8192, 1000, false},
+                                         PartsEdgeCase{"AllAtOneCentre", OneCentre(140000), 1024, 1000, true}),
                          CaseName());
 
 // ---------------------------------------------------------------------------
