@@ -85,16 +85,16 @@ std::string MeshText(std::span<const std::array<float, 3>> positions, std::span<
     CheckMesh(positions, faces);
     // The vertex count, the vertices' pieces, the face count, the faces'.
     const std::size_t counts[] = {positions.size(), faces.size()};
-    const std::size_t faceCount = 1 + Pieces(positions.size(), kVerticesPerPiece);
+    const std::size_t faceCountPiece = 1 + Pieces(positions.size(), kVerticesPerPiece);
     const std::size_t cornerRoom = CornerDigits(positions.size()) + 1;
-    std::vector<std::string> pieces(faceCount + 1 + Pieces(faces.size(), kFacesPerPiece));
+    std::vector<std::string> pieces(faceCountPiece + 1 + Pieces(faces.size(), kFacesPerPiece));
     const auto format = [&](std::size_t piece) {
-        if (piece == 0 || piece == faceCount)
+        if (piece == 0 || piece == faceCountPiece)
             pieces[piece] = Lines(std::span<const std::size_t>(&counts[piece == 0 ? 0 : 1], 1), kNumberRoom + 1);
-        else if (piece < faceCount)
+        else if (piece < faceCountPiece)
             pieces[piece] = Lines(Piece(positions, kVerticesPerPiece, piece - 1), 3 * (kNumberRoom + 1));
         else
-            pieces[piece] = Lines(Piece(faces, kFacesPerPiece, piece - faceCount - 1), 3 * cornerRoom);
+            pieces[piece] = Lines(Piece(faces, kFacesPerPiece, piece - faceCountPiece - 1), 3 * cornerRoom);
     };
     const TForEachIndex inTurn = [](std::size_t count, const std::function<void(std::size_t)>& work) {
         for (std::size_t i = 0; i < count; ++i) work(i);
