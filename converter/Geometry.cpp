@@ -287,11 +287,11 @@ std::size_t DropDegenerateFaces(TTriangleMesh& mesh) {
     return dropped;
 }
 
-bool AllFinite(const TTriangleMesh& mesh) {
-    return std::all_of(mesh.Positions.begin(), mesh.Positions.end(), [](const TPosition& p) {
-        return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
-    });
+bool IsFinite(const TPosition& position) {
+    return std::isfinite(position[0]) && std::isfinite(position[1]) && std::isfinite(position[2]);
 }
+
+bool AllFinite(const TTriangleMesh& mesh) { return std::all_of(mesh.Positions.begin(), mesh.Positions.end(), IsFinite); }
 
 void RotateToViewer(TTriangleMesh& mesh, TFrame frame) {
     // (front, right, up) is right-handed like (x, y, z), so this is a turn.

@@ -115,7 +115,9 @@ void DropUnusedVertices(TTriangleMesh& mesh);
 // they used; how many triangles went.
 std::size_t DropDegenerateFaces(TTriangleMesh& mesh);
 
-// True when every coordinate is a finite number.
+// True when every coordinate is a finite number: of the position, of the
+// mesh.
+bool IsFinite(const TPosition& position);
 bool AllFinite(const TTriangleMesh& mesh);
 
 // The lowest and the highest coordinates along each axis; for no vertices,

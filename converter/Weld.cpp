@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <cmath>
 #include <limits>
 #include <memory>
 #include <span>
@@ -105,10 +104,6 @@ struct TPackedPositions {
     }
 };
 
-bool Finite(const TPosition& position) {
-    return std::isfinite(position[0]) && std::isfinite(position[1]) && std::isfinite(position[2]);
-}
-
 // For each vertex, the first vertex at the same position; nothing where a
 // coordinate is not finite, as equal NaN corners would be joined. The
 // arrays of a vertex count are left unset until their threads fill them,
@@ -132,7 +127,7 @@ TFirsts FirstAtEachPosition(const TPositions& positions, std::size_t workers) {
         bool runFinite = true;
         for (std::size_t v = runBegin(run); v < runBegin(run + 1); ++v) {
             const TPosition position = positions(v);
-            runFinite &= Finite(position);
+            runFinite &= IsFinite(position);
             ++place[run][buckets.Of(Hash(std::bit_cast<TBits>(position)))];
         }
         if (!runFinite) finite.store(false, std::memory_order_relaxed);
