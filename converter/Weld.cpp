@@ -146,8 +146,10 @@ TFirsts FirstAtEachPosition(const TPositions& positions, std::size_t workers) {
     const auto sorted = std::make_unique_for_overwrite<TEntry[]>(count);
     ClearSideBySide(sorted.get(), count * sizeof(TEntry), workers);
     ForEachIndex(runs, workers, [&](std::size_t run) {
-        for (std::size_t v = runBegin(run); v < runBegin(run + 1); ++v)
-            sorted[place[run][buckets.Of(Hash(bits(v)))]++] = {bits(v), static_cast<std::uint32_t>(v)};
+        for (std::size_t v = runBegin(run); v < runBegin(run + 1); ++v) {
+            const TBits vertexBits = bits(v);
+            sorted[place[run][buckets.Of(Hash(vertexBits))]++] = {vertexBits, static_cast<std::uint32_t>(v)};
+        }
     });
     // Every vertex lies in one bucket, which sets its first.
     auto first = std::make_unique_for_overwrite<std::uint32_t[]>(count);
