@@ -32,6 +32,19 @@ void EnterReaderMode() {
 }
 
 std::uint64_t ThisProcess() { return static_cast<std::uint64_t>(::getpid()); }
+
+namespace {
+
+// Waits for the child pid to end; how it ended.
+int WaitForEnd(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+}  // namespace
+
 std::uint64_t ParentProcess() { return static_cast<std::uint64_t>(::getppid()); }
 
 struct TReaderChild::TState {
@@ -92,9 +105,7 @@ struct TReaderChild::TState {
     }
 
     int Reap() {
-        int status = 0;
-        while (::waitpid(Pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        const int status = WaitForEnd(Pid);
         Pid = 0;
         return status;
     }
@@ -122,11 +133,7 @@ TReaderChild::~TReaderChild() {
     // A reader that read a large model gives its memory back as it ends,
     // for some milliseconds: the wait for that goes on beside the work.
     try {
-        std::thread([pid = state_->Pid] {
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
+        std::thread(WaitForEnd, state_->Pid).detach();
     } catch (const std::system_error&) {
         state_->Reap();
     }
